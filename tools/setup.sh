@@ -1,0 +1,67 @@
+# Sourced by run.sh and test.sh: installs what is missing, builds, and owns a private
+# Wine prefix and Xvfb display for this build folder.
+# Debian packages it may install: cmake ninja-build g++-mingw-w64-x86-64-posix
+# mingw-w64-x86-64-dev googletest wine wine64 xvfb x11-utils imagemagick.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD="$ROOT/build"
+PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+          mingw-w64-x86-64-dev googletest wine wine64 xvfb x11-utils xauth imagemagick)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing Debian packages: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build_all() {
+    cmake --preset mingw -S "$ROOT" >/dev/null
+    cmake --build "$BUILD"
+}
+
+# Private Wine prefix inside the build folder; never the user's own.
+export WINEPREFIX="$BUILD/wineprefix"
+export WINEDEBUG=-all
+export WINEARCH=win64
+
+start_display() {
+    if [ -n "${DISPLAY:-}" ] && [ "${TIDEWAKE_OWN_DISPLAY:-0}" = 0 ]; then return 0; fi
+    local n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$BUILD/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    echo "Xvfb did not start" >&2
+    return 1
+}
+
+start_wine() {
+    mkdir -p "$BUILD"
+    if [ ! -f "$WINEPREFIX/.tidewake-ready" ]; then
+        echo "Creating the private Wine prefix $WINEPREFIX (once)"
+        rm -rf "$WINEPREFIX"
+        WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$BUILD/wineboot.log" 2>&1
+        # Every program runs inside one virtual desktop: it draws frames and handles focus
+        # without a window manager. A crashing test must not wait on a crash dialog.
+        wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1920x1080 /f >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+        wineserver -w
+        touch "$WINEPREFIX/.tidewake-ready"
+    fi
+    # One server for the whole run, so no wine call pays the start-up again.
+    wineserver -p >/dev/null 2>&1
+}
+
+stop_all() {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+}
