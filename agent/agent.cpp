@@ -1,0 +1,165 @@
+// Stand-in for the presence agent: it needs its support files beside it, as the real one does,
+// then idles until it is killed.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+enum ExitCode : int {
+    kNoOwnPath = 1,
+    kMissingFile = 2,
+    kDllLoadFailed = 3,
+    kExportMissing = 4,
+    kIniValueMissing = 5,
+};
+
+class File {
+public:
+    explicit File(HANDLE handle) : handle_(handle) {}
+    ~File()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+class Library {
+public:
+    explicit Library(HMODULE module) : module_(module) {}
+    ~Library()
+    {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    HMODULE get() const { return module_; }
+
+private:
+    HMODULE module_;
+};
+
+std::wstring ownFolder()
+{
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size())
+        return {};
+    path.resize(length);
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+std::string toUtf8(const std::wstring& text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+// Opened and closed for each line, so a kill at any moment never leaves the log half-held.
+void log(const std::wstring& folder, const std::wstring& message)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t stamp[32];
+    std::swprintf(stamp, 32, L"%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond);
+    const std::string line = toUtf8(std::wstring(stamp) + L" [pid " +
+                                    std::to_wstring(GetCurrentProcessId()) + L"] " + message) +
+                             "\r\n";
+    const File file(CreateFileW((folder + L"REDodovevar.log").c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+// By full path only, so a same-named DLL elsewhere on the search path is never picked up.
+HMODULE loadBeside(const std::wstring& folder, const wchar_t* name)
+{
+    return LoadLibraryExW((folder + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+int failLoad(const std::wstring& folder, const wchar_t* name)
+{
+    const DWORD error = GetLastError();
+    log(folder, L"cannot start: " + std::wstring(name) + L" failed to load (error " +
+                    std::to_wstring(error) + L")");
+    return kDllLoadFailed;
+}
+
+int failExport(const std::wstring& folder, const wchar_t* dll, const wchar_t* function)
+{
+    log(folder, L"cannot start: " + std::wstring(dll) + L" has no export " + function);
+    return kExportMissing;
+}
+
+template <typename Function>
+Function findExport(const Library& library, const char* name)
+{
+    // Through void (*)() because a direct cast between unrelated function types draws a warning.
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library.get(), name)));
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    const std::wstring folder = ownFolder();
+    if (folder.empty())
+        return kNoOwnPath;
+
+    std::wstring missing;
+    int missingCount = 0;
+    for (const wchar_t* name : {L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"}) {
+        const DWORD attributes = GetFileAttributesW((folder + name).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            missing += (missingCount++ ? L", " : L"") + std::wstring(name);
+        }
+    }
+    if (missingCount) {
+        log(folder, std::wstring(missingCount == 1 ? L"cannot start: missing support file "
+                                                   : L"cannot start: missing support files ") +
+                        missing + L" in " + folder);
+        return kMissingFile;
+    }
+
+    const Library daemon(loadBeside(folder, L"nasdmn.dll"));
+    if (!daemon.get())
+        return failLoad(folder, L"nasdmn.dll");
+    const Library exo(loadBeside(folder, L"nasexo.dll"));
+    if (!exo.get())
+        return failLoad(folder, L"nasexo.dll");
+
+    const auto daemonVersion = findExport<int (*)()>(daemon, "NasDaemonVersion");
+    if (!daemonVersion)
+        return failExport(folder, L"nasdmn.dll", L"NasDaemonVersion");
+    const auto exoGreeting = findExport<const wchar_t* (*)()>(exo, "NasExoGreeting");
+    if (!exoGreeting)
+        return failExport(folder, L"nasexo.dll", L"NasExoGreeting");
+
+    wchar_t name[256] = {};
+    GetPrivateProfileStringW(L"Agent", L"Name", L"", name, 256,
+                             (folder + L"nasexo.ini").c_str());
+    if (!name[0]) {
+        log(folder, L"cannot start: nasexo.ini has no [Agent] Name");
+        return kIniValueMissing;
+    }
+
+    log(folder, L"started (nasdmn version " + std::to_wstring(daemonVersion()) + L", nasexo \"" +
+                    exoGreeting() + L"\", name \"" + name + L"\")");
+    Sleep(INFINITE);
+    return 0;
+}
