@@ -1,0 +1,12 @@
+// The controller: switches the LinkStation on and off by starting and stopping its agent.
+#include "Unit1.h"
+#include "Unit2.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    forms::Application.Initialize();
+    forms::Application.Title = L"Tidewake";
+    forms::Application.CreateForm(Form1);
+    forms::Application.CreateForm(Form2);
+    forms::Application.Run();
+    return 0;
+}

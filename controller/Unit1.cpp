@@ -1,0 +1,274 @@
+#include "Unit1.h"
+
+#include "Agent.h"
+#include "IniFile.h"
+#include "MyFunctions.h"
+#include "Unit2.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <uxtheme.h>
+
+#include <filesystem>
+
+using namespace forms;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr wchar_t kShutdownCaption[] = L"Shutdown LinkStation";
+constexpr wchar_t kPowerOnCaption[] = L"Power On LinkStation";
+constexpr wchar_t kPositionKey[] = L"TidewakeRemote\\";
+constexpr int kBootTicks = 120;
+constexpr int kShutdownTicks = 360;
+
+const TFont kSmall{L"Tahoma", -9};
+
+TFont Styled(TFont f, TColor color, bool bold = false, bool underline = false) {
+    f.Color = color;
+    f.Bold = bold;
+    f.Underline = underline;
+    return f;
+}
+
+void SetBold(TControl& c, bool bold) {
+    TFont f = c.Font();
+    f.Bold = bold;
+    c.SetFont(f);
+}
+
+void SetFontColor(TControl& c, TColor color) {
+    TFont f = c.Font();
+    f.Color = color;
+    c.SetFont(f);
+}
+
+std::wstring CurrentDirectory() {
+    std::error_code ec;
+    return std::filesystem::current_path(ec).wstring();
+}
+
+}  // namespace
+
+TForm1::TForm1()
+    : TForm({L"Tidewake", 327, 153}),
+      Button1(this, {7, 64, 314, 41}, L"Power On Linkstation"),
+      ProgressBar1(this, {8, 32, 313, 25}),
+      CBRaiDrive(this, {8, 112, 193, 17}, L"Start RaiDrive automaticaly"),
+      SettingsBtn(this, {192, 118, 65, 25}, L"RaiDrive"),
+      CloseBtn(this, {264, 118, 57, 25}, L"Close"),
+      LabelStatus(this, {200, 2, 37, 13}, L"Status", Styled({}, clWhite, true)),
+      Label1(this, {12, 8, 157, 13}, L"Linkstation seems to be powered", {}),
+      LabelAnAus(this, {176, 8, 16, 13}, L"Off", Styled({}, clBlue, true)),
+      StayOnTopBtn(this, {289, 2, 32, 24}),
+      Label3(this, {28, 132, 49, 11}, kMakersCredit, Styled(kSmall, clGray)),
+      Label2(this, {86, 132, 79, 11}, std::wstring(kMakersWebAddress).substr(8),
+             Styled(kSmall, clBlue, false, true)),
+      Timer1(this, 0) {
+    LabelStatus.SetVisible(false);
+    Label2.SetHandCursor(true);
+    StayOnTopBtn.Glyph.LoadFromResourceName(Application.Instance(), L"pin0");
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnActivate = [this](TObject* s) { FormActivate(s); };
+    OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    Button1.OnClick = [this](TObject* s) { Button1Click(s); };
+    Timer1.OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    SettingsBtn.OnClick = [this](TObject* s) { SettingsBtnClick(s); };
+    CBRaiDrive.OnMouseUp = [this](TObject* s, TMouseButton b, WPARAM sh, int x, int y) {
+        CBRaiDriveMouseUp(s, b, sh, x, y);
+    };
+    CloseBtn.OnClick = [this](TObject* s) { CloseBtnClick(s); };
+    StayOnTopBtn.OnClick = [this](TObject* s) { StayOnTopBtnClick(s); };
+    Label2.OnClick = [this](TObject* s) { Label2Click(s); };
+}
+
+std::wstring TForm1::SettingsPath() {
+    return agent::DataFolder() + L"\\TidewakeSettings.ini";
+}
+
+void TForm1::FormCreate(TObject*) {
+    SetCaption(Caption() + L"  " + GetVersionText());
+    SetCurrentDirectoryW(agent::ExecutableFolder().c_str());
+}
+
+void TForm1::FormShow(TObject*) {
+    SetWindowTheme(ProgressBar1.Handle(), L" ", L" ");
+    const ScreenFit fit{Width(), Height(), GetSystemMetrics(SM_CXSCREEN),
+                        GetSystemMetrics(SM_CYSCREEN)};
+    const POINT centre = CentreOnScreen(fit);
+    POINT at{ReadRegInteger(kPositionKey, L"Left", centre.x),
+             ReadRegInteger(kPositionKey, L"Top", centre.y)};
+    at = ClampToScreen(at, fit);
+    SetTop(at.y);
+    SetLeft(at.x);
+}
+
+void TForm1::FormActivate(TObject*) {
+    if (activated_) return;
+    activated_ = true;
+
+    Arbeitsverzeichnis = CurrentDirectory();
+    const std::wstring folder = agent::AgentFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const wchar_t* file : agent::kSupportFiles)
+        CopyFileW((agent::DataFolder() + L"\\" + file).c_str(), (folder + L"\\" + file).c_str(),
+                  TRUE);
+    REDodovevarPfad = folder + L"\\" + agent::kExecutable;
+    if (GetProcessIdByName(agent::kExecutable) != 0) ShowPoweredOn();
+
+    LoadSettings();
+}
+
+void TForm1::ShowPoweredOn() {
+    LabelAnAus.SetCaption(L"On");
+    SetFontColor(LabelAnAus, clRed);
+    SetBold(Button1, true);
+    Button1.SetCaption(kShutdownCaption);
+    ProgressBar1.SetBarColor(clGreen);
+    ProgressBar1.SetPosition(ProgressBar1.Max());
+}
+
+void TForm1::LoadSettings() {
+    TIniFile ini(SettingsPath());
+    std::wstring companion =
+        GetSpecialFolderPath(CSIDL_PROGRAM_FILES) + L"\\OpenBoxLab\\RaiDrive\\RaiDrive.exe";
+    if (!FileExists(companion)) companion.clear();
+    Form2->EditRaiDrivePath.SetText(ini.ReadString(L"RaiDrive", L"Path", companion));
+    CBRaiDrive.SetChecked(ini.ReadBool(L"RaiDrive", L"Run", false));
+    if (ini.ReadBool(L"General", L"StayOnTop", false)) SetPinned(true);
+}
+
+void TForm1::SetPinned(bool pinned) {
+    StayOnTopBtn.Glyph.LoadFromResourceName(Application.Instance(), pinned ? L"pin1" : L"pin0");
+    StayOnTopBtn.Repaint();
+    SetFormStyle(pinned ? TFormStyle::fsStayOnTop : TFormStyle::fsNormal);
+}
+
+void TForm1::FormClose(TObject*, TCloseAction&) {
+    WriteRegInteger(kPositionKey, L"Top", Top());
+    WriteRegInteger(kPositionKey, L"Left", Left());
+    TIniFile ini(SettingsPath());
+    ini.WriteString(L"RaiDrive", L"Path", Form2->EditRaiDrivePath.Text());
+    ini.WriteBool(L"RaiDrive", L"Run", CBRaiDrive.Checked());
+    ini.WriteBool(L"General", L"StayOnTop", FormStyle() != TFormStyle::fsNormal);
+}
+
+void TForm1::ShowWait(const wchar_t* status, TColor bar, int max, bool full) {
+    LabelStatus.SetCaption(status);
+    LabelStatus.SetVisible(true);
+    ProgressBar1.SetBarColor(bar);
+    LabelStatus.SetParent(&ProgressBar1);
+    LabelStatus.SetTop(ProgressBar1.Height() / 5);
+    LabelStatus.SetLeft(10);
+    ProgressBar1.SetMax(max);
+    ProgressBar1.SetPosition(full ? ProgressBar1.Max() : 0);
+    Timer1.SetInterval(1000);
+}
+
+void TForm1::Button1Click(TObject*) {
+    if (Button1.Caption() != kShutdownCaption) {
+        CopyFileW((agent::DataFolder() + L"\\" + agent::kExecutable).c_str(),
+                  REDodovevarPfad.c_str(), TRUE);
+        Sleep(250);
+        if (!FileExists(REDodovevarPfad)) {
+            ShowNotice(L"Executable \"REDodovevar.exe\" is missing!", L"Tidewake",
+                       TMsgDlgType::mtError, mbOK, 0);
+            return;
+        }
+        const std::wstring folder = REDodovevarPfad.substr(0, REDodovevarPfad.find_last_of(L'\\'));
+        SetCurrentDirectoryW(folder.c_str());
+        ShellExecuteW(Handle(), L"open", REDodovevarPfad.c_str(), nullptr, nullptr, SW_SHOW);
+        SetBold(Button1, true);
+        Button1.SetCaption(kShutdownCaption);
+        ShowWait(L"LinkStation is booting up...", clGreen, kBootTicks, false);
+        return;
+    }
+
+    const std::wstring stopper = agent::DataFolder() + L"\\" + agent::kStopper;
+    if (!FileExists(stopper)) {
+        ShowNotice(L"Executable \"anhalten.exe\" is missing!", L"Tidewake", TMsgDlgType::mtError,
+                   mbOK, 0);
+        return;
+    }
+    SetBold(Button1, false);
+    Button1.SetCaption(kPowerOnCaption);
+    const DWORD before = GetProcessIdByName(agent::kExecutable);
+    ShellExecuteW(Handle(), L"runas", stopper.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    Sleep(250);
+    const DWORD after = GetProcessIdByName(agent::kExecutable);
+    if (before != 0 && after == before) {
+        ShowNotice(L"Application must have admin privilege - please run as admin!", L"Tidewake",
+                   TMsgDlgType::mtError, mbOK, 0);
+        SetBold(Button1, true);
+        Button1.SetCaption(kShutdownCaption);
+        return;
+    }
+    DeleteFileW(REDodovevarPfad.c_str());
+    ShowWait(L"Linkstation is shutting down...", clRed, kShutdownTicks, true);
+}
+
+void TForm1::Timer1Timer(TObject*) {
+    if (Button1.Caption() == kShutdownCaption) {
+        ProgressBar1.SetPosition(ProgressBar1.Position() + 1);
+        if (ProgressBar1.Position() != ProgressBar1.Max()) return;
+        Timer1.SetInterval(0);
+        LabelStatus.SetVisible(false);
+        SetFontColor(LabelAnAus, clRed);
+        LabelAnAus.SetCaption(L"On");
+        const std::wstring companion = Form2->EditRaiDrivePath.Text();
+        if (CBRaiDrive.Checked())
+            ShellExecuteW(Handle(), L"open", companion.c_str(), nullptr, nullptr, SW_SHOW);
+    } else {
+        ProgressBar1.SetPosition(ProgressBar1.Position() - 1);
+        if (ProgressBar1.Position() != 0) return;
+        Timer1.SetInterval(0);
+        LabelStatus.SetVisible(false);
+        SetFontColor(LabelAnAus, clBlue);
+        LabelAnAus.SetCaption(L"Off");
+    }
+}
+
+void TForm1::SettingsBtnClick(TObject*) {
+    const std::wstring before = Form2->EditRaiDrivePath.Text();
+    Form2->Abbruch = true;
+    Form2->ShowModal();
+    if (Form2->Abbruch) Form2->EditRaiDrivePath.SetText(before);
+}
+
+void TForm1::CBRaiDriveMouseUp(TObject*, TMouseButton, WPARAM, int, int) {
+    if (!CBRaiDrive.Checked()) return;
+    if (FileExists(Form2->EditRaiDrivePath.Text())) return;
+    SettingsBtn.Click();
+    if (Form2->Abbruch) CBRaiDrive.SetChecked(false);
+}
+
+void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
+    if (GetProcessIdByName(agent::kExecutable) != 0) {
+        const std::uint16_t answer = ShowNotice(
+            L"Buffalo LinkStation is still running. It will go in standby If you shut\n\r"
+            L"down Windows. However, next time you power on your computer\n\r"
+            L"also the linkStation will fire up. If you want to avoid this,\n\r"
+            L"please initiate a LinkStation shutdown using [Shutdown LinkStation]\n\r"
+            L"button before you log off Windows.\n\r",
+            L"Notice", TMsgDlgType::mtWarning, mbOK | mbCancel, 0);
+        if (answer == mrCancel) CanClose = false;
+    }
+    SetCurrentDirectoryW(Arbeitsverzeichnis.c_str());
+}
+
+void TForm1::CloseBtnClick(TObject*) {
+    Close();
+}
+
+void TForm1::StayOnTopBtnClick(TObject*) {
+    SetPinned(FormStyle() == TFormStyle::fsNormal);
+}
+
+void TForm1::Label2Click(TObject*) {
+    ShellExecuteW(Handle(), L"open", kMakersWebAddress, nullptr, nullptr, SW_SHOW);
+}

@@ -1,0 +1,58 @@
+// The controller's main window.
+#pragma once
+
+#include "Forms.h"
+
+#include <string>
+
+// The makers' page; the web-address label shows it without the scheme.
+inline constexpr wchar_t kMakersWebAddress[] = L"https://tidewake.example";
+inline constexpr wchar_t kMakersCredit[] = L"by Tidewake";
+
+class TForm1 : public forms::TForm {
+public:
+    TForm1();
+
+    // Declared in tab order: creation order is the windows' tab order.
+    forms::TButton Button1;
+    forms::TProgressBar ProgressBar1;
+    forms::TCheckBox CBRaiDrive;
+    forms::TButton SettingsBtn;
+    forms::TButton CloseBtn;
+    forms::TLabel LabelStatus;
+    forms::TLabel Label1;
+    forms::TLabel LabelAnAus;
+    forms::TSpeedButton StayOnTopBtn;
+    forms::TLabel Label3;
+    forms::TLabel Label2;
+    forms::TTimer Timer1;
+
+    // The deployed agent executable and the working directory at the first activation.
+    std::wstring REDodovevarPfad;
+    std::wstring Arbeitsverzeichnis;
+
+    void FormCreate(forms::TObject* Sender);
+    void FormShow(forms::TObject* Sender);
+    void FormActivate(forms::TObject* Sender);
+    void FormCloseQuery(forms::TObject* Sender, bool& CanClose);
+    void FormClose(forms::TObject* Sender, forms::TCloseAction& Action);
+    void Button1Click(forms::TObject* Sender);
+    void Timer1Timer(forms::TObject* Sender);
+    void SettingsBtnClick(forms::TObject* Sender);
+    void CBRaiDriveMouseUp(forms::TObject* Sender, forms::TMouseButton Button, WPARAM Shift, int X,
+                           int Y);
+    void CloseBtnClick(forms::TObject* Sender);
+    void StayOnTopBtnClick(forms::TObject* Sender);
+    void Label2Click(forms::TObject* Sender);
+
+    static std::wstring SettingsPath();
+
+private:
+    void ShowPoweredOn();
+    void ShowWait(const wchar_t* status, forms::TColor bar, int max, bool full);
+    void LoadSettings();
+    void SetPinned(bool pinned);
+    bool activated_ = false;
+};
+
+extern TForm1* Form1;

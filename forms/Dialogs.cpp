@@ -1,0 +1,142 @@
+#include "Dialogs.h"
+
+#include <algorithm>
+#include <array>
+
+namespace forms {
+
+namespace {
+
+struct ButtonKind {
+    TMsgDlgButtons bit;
+    const wchar_t* caption;
+    TModalResult result;
+};
+
+constexpr std::array<ButtonKind, 12> kButtons{{
+    {mbYes, L"&Yes", 6},
+    {mbNo, L"&No", 7},
+    {mbOK, L"OK", 1},
+    {mbCancel, L"Cancel", 2},
+    {mbAbort, L"&Abort", 3},
+    {mbRetry, L"&Retry", 4},
+    {mbIgnore, L"&Ignore", 5},
+    {mbAll, L"&All", 8},
+    {mbNoToAll, L"N&o to All", 9},
+    {mbYesToAll, L"Yes to &All", 10},
+    {mbHelp, L"&Help", 0},  // asks for help and does not close
+    {mbClose, L"&Close", 11},
+}};
+
+constexpr int kMargin = 12, kIconSize = 32, kGap = 12, kButtonWidth = 75, kButtonHeight = 25,
+              kButtonGap = 8;
+
+const wchar_t* IconOf(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning: return IDI_WARNING;
+    case TMsgDlgType::mtError: return IDI_ERROR;
+    case TMsgDlgType::mtInformation: return IDI_INFORMATION;
+    case TMsgDlgType::mtConfirmation: return IDI_QUESTION;
+    case TMsgDlgType::mtCustom: return nullptr;
+    }
+    return nullptr;
+}
+
+const wchar_t* CaptionOf(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning: return L"Warning";
+    case TMsgDlgType::mtError: return L"Error";
+    case TMsgDlgType::mtInformation: return L"Information";
+    case TMsgDlgType::mtConfirmation: return L"Confirm";
+    case TMsgDlgType::mtCustom: return L"";
+    }
+    return L"";
+}
+
+class TImage : public TControl {
+public:
+    TImage(TControl* owner, TBounds bounds, const wchar_t* icon) : TControl(owner, bounds) {
+        CreateHandle(L"STATIC", WS_VISIBLE | SS_ICON, 0, L"");
+        SendMessageW(handle_, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, icon)), 0);
+    }
+};
+
+class TMessageText : public TControl {
+public:
+    TMessageText(TControl* owner, TBounds bounds, const std::wstring& text, const TFont& font)
+        : TControl(owner, bounds) {
+        font_ = font;
+        CreateHandle(L"STATIC", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, text);
+    }
+};
+
+TFont MessageFont() {
+    NONCLIENTMETRICSW ncm{sizeof ncm};
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+    TFont f;
+    f.Name = ncm.lfMessageFont.lfFaceName;
+    f.Height = ncm.lfMessageFont.lfHeight;
+    return f;
+}
+
+SIZE TextSize(const std::wstring& text, const TFont& font) {
+    LOGFONTW lf{};
+    lf.lfHeight = font.Height;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(lf.lfFaceName, font.Name.c_str(), LF_FACESIZE);
+    HFONT hf = CreateFontIndirectW(&lf);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, hf);
+    RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
+    DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(hf);
+    return {r.right, r.bottom};
+}
+
+}  // namespace
+
+std::unique_ptr<TForm> CreateMessageDialog(const std::wstring& message, TMsgDlgType type,
+                                           TMsgDlgButtons buttons) {
+    const TFont font = MessageFont();
+    const SIZE text = TextSize(message, font);
+    const wchar_t* icon = IconOf(type);
+    const int iconWidth = icon ? kIconSize + kGap : 0;
+    const int count = static_cast<int>(std::count_if(
+        kButtons.begin(), kButtons.end(), [&](const ButtonKind& k) { return buttons & k.bit; }));
+    const int rowWidth = count * kButtonWidth + std::max(count - 1, 0) * kButtonGap;
+    const int bodyHeight = std::max<int>(icon ? kIconSize : 0, text.cy);
+    const int clientWidth = std::max<int>(iconWidth + text.cx, rowWidth) + 2 * kMargin;
+    const int clientHeight = kMargin + bodyHeight + 2 * kGap + kButtonHeight + kMargin;
+
+    auto dialog = std::make_unique<TForm>(
+        TFormDesign{CaptionOf(type), clientWidth, clientHeight, TPosition::poDesigned, true});
+    if (icon) dialog->Make<TImage>(TBounds{kMargin, kMargin, kIconSize, kIconSize}, icon);
+    dialog->Make<TMessageText>(TBounds{kMargin + iconWidth, kMargin, text.cx, text.cy}, message,
+                               font);
+
+    auto has = [&](TMsgDlgButtons b) { return (buttons & b) != 0; };
+    const TMsgDlgButtons defaultBit = has(mbOK) ? mbOK : has(mbYes) ? mbYes : mbRetry;
+    const TMsgDlgButtons cancelBit = has(mbCancel) ? mbCancel : has(mbNo) ? mbNo : mbOK;
+    int x = (clientWidth - rowWidth) / 2;
+    const int y = clientHeight - kMargin - kButtonHeight;
+    for (const ButtonKind& k : kButtons) {
+        if (!has(k.bit)) continue;
+        auto* b = dialog->Make<TButton>(TBounds{x, y, kButtonWidth, kButtonHeight}, k.caption);
+        b->ModalResult = k.result;
+        b->Default = k.bit == defaultBit;
+        b->Cancel = k.bit == cancelBit;
+        if (b->Default) {
+            SendMessageW(b->Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+            dialog->SetActiveControl(b);
+        }
+        x += kButtonWidth + kButtonGap;
+    }
+    SetWindowPos(dialog->Handle(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - dialog->Width()) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - dialog->Height()) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return dialog;
+}
+
+}  // namespace forms

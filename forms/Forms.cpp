@@ -1,0 +1,809 @@
+#include "Forms.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <uxtheme.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace forms {
+
+TApplication Application;
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TidewakeForm";
+constexpr wchar_t kLabelClass[] = L"TidewakeLabel";
+constexpr wchar_t kSpeedButtonClass[] = L"TidewakeSpeedButton";
+constexpr UINT_PTR kSubclassId = 1;
+
+int nextControlId = 100;
+
+TControl* ControlOf(HWND h) {
+    return h ? reinterpret_cast<TControl*>(GetWindowLongPtrW(h, GWLP_USERDATA)) : nullptr;
+}
+
+}  // namespace
+
+TColor ColorToRGB(TColor c) {
+    return (c & 0xFF000000u) ? GetSysColor(static_cast<int>(c & 0xFF)) : c;
+}
+
+std::wstring Widen(const std::string& s) {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string s(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+    return s;
+}
+
+Exception::Exception(std::wstring message)
+    : std::runtime_error(Narrow(message)), message_(std::move(message)) {}
+
+bool StyleServicesEnabled() {
+    return IsThemeActive() && IsAppThemed();
+}
+
+// One entry for all our own window classes: WM_NCCREATE stores the object, every later
+// message goes to its WndProc. Errors never cross back into Windows.
+LRESULT CALLBACK WindowProcThunk(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* c = static_cast<TControl*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        c->handle_ = h;
+        SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
+    }
+    TControl* c = ControlOf(h);
+    if (!c) return DefWindowProcW(h, msg, wp, lp);
+    try {
+        return c->WndProc(msg, wp, lp);
+    } catch (const std::exception& e) {
+        Application.ShowException(e);
+        return 0;
+    }
+}
+
+LRESULT CALLBACK SubclassThunk(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    auto* c = reinterpret_cast<TControl*>(ref);
+    try {
+        return c->WndProc(msg, wp, lp);
+    } catch (const std::exception& e) {
+        Application.ShowException(e);
+        return DefSubclassProc(h, msg, wp, lp);
+    }
+}
+
+// ---- TControl ----
+
+TControl::~TControl() {
+    if (handle_) {
+        if (subclassed_) RemoveWindowSubclass(handle_, SubclassThunk, kSubclassId);
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+        DestroyWindow(handle_);
+    }
+}
+
+void TControl::CreateHandle(const wchar_t* cls, DWORD style, DWORD exStyle,
+                            const std::wstring& text) {
+    HWND parentWnd = owner_ ? owner_->Handle() : nullptr;
+    parent_ = owner_;
+    ownClass_ = cls == kFormClass || cls == kLabelClass || cls == kSpeedButtonClass;
+    HMENU id = parentWnd ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)) : nullptr;
+    HWND h = CreateWindowExW(exStyle, cls, text.c_str(), style | (parentWnd ? WS_CHILD : 0),
+                             design_.Left, design_.Top, design_.Width, design_.Height, parentWnd,
+                             id, Application.Instance(), this);
+    if (!h) throw EOSError(GetLastError(), L"Cannot create window " + std::wstring(cls));
+    handle_ = h;
+    if (!ownClass_) SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (owner_) owner_->components_.push_back(this);
+    FontChanged();
+}
+
+void TControl::Subclass() {
+    SetWindowSubclass(handle_, SubclassThunk, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    subclassed_ = true;
+}
+
+LRESULT TControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (subclassed_) return DefSubclassProc(handle_, msg, wp, lp);
+    return DefWindowProcW(handle_, msg, wp, lp);
+}
+
+LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    return DefaultProc(msg, wp, lp);
+}
+
+std::wstring TControl::Caption() const {
+    int n = GetWindowTextLengthW(handle_);
+    std::wstring s(n + 1, L'\0');
+    s.resize(GetWindowTextW(handle_, s.data(), n + 1));
+    return s;
+}
+
+void TControl::SetCaption(const std::wstring& text) {
+    SetWindowTextW(handle_, text.c_str());
+}
+
+bool TControl::Visible() const {
+    return GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE;
+}
+
+void TControl::SetVisible(bool visible) {
+    ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TControl::Enabled() const {
+    return IsWindowEnabled(handle_);
+}
+
+void TControl::SetEnabled(bool enabled) {
+    EnableWindow(handle_, enabled);
+}
+
+void TControl::SetParent(TControl* parent) {
+    parent_ = parent;
+    ::SetParent(handle_, parent->Handle());
+    // A parent must not paint over the controls that sit on it.
+    SetWindowLongW(parent->Handle(), GWL_STYLE,
+                   GetWindowLongW(parent->Handle(), GWL_STYLE) | WS_CLIPCHILDREN);
+}
+
+TBounds TControl::BoundsInParent() const {
+    RECT r;
+    GetWindowRect(handle_, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(handle_), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void TControl::SetLeft(int left) {
+    SetWindowPos(handle_, nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TControl::SetTop(int top) {
+    SetWindowPos(handle_, nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TControl::SetFont(const TFont& font) {
+    font_ = font;
+    FontChanged();
+}
+
+void TControl::FontChanged() {
+    LOGFONTW lf{};
+    lf.lfHeight = font_.Height;
+    lf.lfWeight = font_.Bold ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = font_.Underline;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(lf.lfFaceName, font_.Name.c_str(), LF_FACESIZE);
+    hfont_.reset(CreateFontIndirectW(&lf));
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(hfont_.get()), TRUE);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TControl::Repaint() {
+    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel(TControl* owner, TBounds bounds, const std::wstring& caption, const TFont& font)
+    : TControl(owner, bounds), transparent_(StyleServicesEnabled()) {
+    font_ = font;
+    CreateHandle(kLabelClass, WS_VISIBLE, 0, caption);
+}
+
+void TLabel::SetCaption(const std::wstring& text) {
+    TControl::SetCaption(text);
+    AutoSize();
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TLabel::FontChanged() {
+    TControl::FontChanged();
+    AutoSize();
+}
+
+void TLabel::AutoSize() {
+    HDC dc = GetDC(handle_);
+    HGDIOBJ old = SelectObject(dc, FontHandle());
+    std::wstring text = Caption();
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(handle_, dc);
+    SetWindowPos(handle_, nullptr, 0, 0, r.right, r.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TLabel::Paint(HDC dc) {
+    RECT r;
+    GetClientRect(handle_, &r);
+    if (transparent_) {
+        DrawThemeParentBackground(handle_, dc, &r);
+    } else {
+        HBRUSH b = CreateSolidBrush(ColorToRGB(color_));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    HGDIOBJ old = SelectObject(dc, FontHandle());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(font_.Color));
+    std::wstring text = Caption();
+    DrawTextW(dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+}
+
+LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(handle_, &ps);
+        Paint(dc);
+        EndPaint(handle_, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        Paint(reinterpret_cast<HDC>(wp));
+        return 0;
+    case WM_SETCURSOR:
+        if (handCursor_) {
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (OnClick) OnClick(this);
+        return 0;
+    }
+    return DefaultProc(msg, wp, lp);
+}
+
+// ---- TButton ----
+
+TButton::TButton(TControl* owner, TBounds bounds, const std::wstring& caption)
+    : TControl(owner, bounds) {
+    CreateHandle(L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, caption);
+}
+
+void TButton::Click() {
+    if (auto* form = dynamic_cast<TForm*>(owner_); form && ModalResult != mrNone)
+        form->ModalResult = ModalResult;
+    if (OnClick) OnClick(this);
+}
+
+void TButton::Notify(WORD code) {
+    if (code == BN_CLICKED) Click();
+}
+
+// ---- TBitmap ----
+
+void TBitmap::LoadFromResourceName(HINSTANCE module, const std::wstring& name) {
+    auto h = static_cast<HBITMAP>(
+        LoadImageW(module, name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (!h) throw EOSError(GetLastError(), L"Bitmap resource " + name + L" not found");
+    bmp_.reset(h);
+    name_ = name;
+}
+
+SIZE TBitmap::Size() const {
+    BITMAP bm{};
+    if (bmp_) GetObjectW(bmp_.get(), sizeof bm, &bm);
+    return {bm.bmWidth, bm.bmHeight};
+}
+
+TColor TBitmap::TransparentColor() const {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp_.get());
+    TColor c = GetPixel(dc, 0, Size().cy - 1);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+}
+
+// ---- TSpeedButton ----
+
+TSpeedButton::TSpeedButton(TControl* owner, TBounds bounds) : TControl(owner, bounds) {
+    CreateHandle(kSpeedButtonClass, WS_VISIBLE, 0, L"");
+}
+
+void TSpeedButton::Paint(HDC dc) {
+    RECT r;
+    GetClientRect(handle_, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    if (pressed_ && hot_)
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+    else if (hot_)
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+    if (!Glyph.Handle()) return;
+    SIZE s = Glyph.Size();
+    int x = (r.right - s.cx) / 2 + (pressed_ && hot_);
+    int y = (r.bottom - s.cy) / 2 + (pressed_ && hot_);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, Glyph.Handle());
+    TransparentBlt(dc, x, y, s.cx, s.cy, mem, 0, 0, s.cx, s.cy, Glyph.TransparentColor());
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
+
+LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(handle_, &ps);
+        Paint(dc);
+        EndPaint(handle_, &ps);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (!hot_) {
+            hot_ = true;
+            TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, handle_, 0};
+            TrackMouseEvent(&t);
+            InvalidateRect(handle_, nullptr, FALSE);
+        }
+        return 0;
+    case WM_MOUSELEAVE:
+        hot_ = false;
+        InvalidateRect(handle_, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONDOWN:
+        pressed_ = true;
+        SetCapture(handle_);
+        InvalidateRect(handle_, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONUP: {
+        bool click = pressed_;
+        pressed_ = false;
+        ReleaseCapture();
+        RECT r;
+        GetClientRect(handle_, &r);
+        POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        InvalidateRect(handle_, nullptr, FALSE);
+        if (click && PtInRect(&r, p) && OnClick) OnClick(this);
+        return 0;
+    }
+    }
+    return DefaultProc(msg, wp, lp);
+}
+
+// ---- TProgressBar ----
+
+TProgressBar::TProgressBar(TControl* owner, TBounds bounds) : TControl(owner, bounds) {
+    CreateHandle(PROGRESS_CLASSW, WS_VISIBLE, 0, L"");
+    SendMessageW(handle_, PBM_SETRANGE32, 0, 100);
+    SetBarColor(barColor_);
+    SetBackgroundColor(backColor_);
+}
+
+int TProgressBar::Max() const {
+    return static_cast<int>(SendMessageW(handle_, PBM_GETRANGE, FALSE, 0));
+}
+
+void TProgressBar::SetMax(int max) {
+    int pos = Position();
+    SendMessageW(handle_, PBM_SETRANGE32, 0, max);
+    if (pos > max) SendMessageW(handle_, PBM_SETPOS, max, 0);
+    RedrawWithChildren();
+}
+
+int TProgressBar::Position() const {
+    return static_cast<int>(SendMessageW(handle_, PBM_GETPOS, 0, 0));
+}
+
+void TProgressBar::SetPosition(int position) {
+    SendMessageW(handle_, PBM_SETPOS, std::clamp(position, 0, Max()), 0);
+    RedrawWithChildren();
+}
+
+void TProgressBar::SetBarColor(TColor c) {
+    barColor_ = c;
+    SendMessageW(handle_, PBM_SETBARCOLOR, 0, ColorToRGB(c));
+    RedrawWithChildren();
+}
+
+void TProgressBar::SetBackgroundColor(TColor c) {
+    backColor_ = c;
+    SendMessageW(handle_, PBM_SETBKCOLOR, 0, ColorToRGB(c));
+    RedrawWithChildren();
+}
+
+void TProgressBar::RedrawWithChildren() {
+    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// ---- TCheckBox ----
+
+TCheckBox::TCheckBox(TControl* owner, TBounds bounds, const std::wstring& caption)
+    : TControl(owner, bounds) {
+    CreateHandle(L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, caption);
+    Subclass();
+}
+
+bool TCheckBox::Checked() const {
+    return SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TCheckBox::SetChecked(bool checked) {
+    SendMessageW(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+LRESULT TCheckBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    TMouseButton button;
+    switch (msg) {
+    case WM_LBUTTONUP: button = TMouseButton::mbLeft; break;
+    case WM_RBUTTONUP: button = TMouseButton::mbRight; break;
+    case WM_MBUTTONUP: button = TMouseButton::mbMiddle; break;
+    default: return DefaultProc(msg, wp, lp);
+    }
+    // The box toggles itself first; the event sees the new state.
+    LRESULT r = DefaultProc(msg, wp, lp);
+    if (OnMouseUp) OnMouseUp(this, button, wp, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+    return r;
+}
+
+// ---- TEdit ----
+
+TEdit::TEdit(TControl* owner, TBounds bounds, const std::wstring& text) : TControl(owner, bounds) {
+    CreateHandle(L"EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text);
+}
+
+// ---- TTimer ----
+
+TTimer::TTimer(TControl* owner, UINT interval) : owner_(owner), interval_(0) {
+    static_cast<TForm*>(owner)->AddTimer(this);
+    SetInterval(interval);
+}
+
+TTimer::~TTimer() {
+    SetInterval(0);
+    static_cast<TForm*>(owner_)->RemoveTimer(this);
+}
+
+void TTimer::SetInterval(UINT interval) {
+    if (interval == interval_) return;
+    interval_ = interval;
+    auto id = reinterpret_cast<UINT_PTR>(this);
+    if (interval == 0)
+        KillTimer(owner_->Handle(), id);
+    else
+        SetTimer(owner_->Handle(), id, interval, nullptr);
+}
+
+// ---- TOpenDialog ----
+
+bool TOpenDialog::Execute() {
+    std::wstring filter = Filter + L"||";
+    std::replace(filter.begin(), filter.end(), L'|', L'\0');
+    std::wstring buffer = FileName;
+    buffer.resize(std::max<size_t>(buffer.size() + 1, 32768), L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner_ ? owner_->Handle() : nullptr;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+    if (!GetOpenFileNameW(&ofn)) return false;
+    FileName = buffer.c_str();
+    return true;
+}
+
+// ---- TForm ----
+
+TForm::TForm(const TFormDesign& design)
+    : TControl(nullptr, {0, 0, 0, 0}), position_(design.position) {
+    DWORD style = design.dialog ? WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN
+                                : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+                                      WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+    DWORD exStyle = WS_EX_CONTROLPARENT | (design.dialog ? WS_EX_DLGMODALFRAME : 0);
+    RECT r{0, 0, design.clientWidth, design.clientHeight};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    design_ = {0, 0, r.right - r.left, r.bottom - r.top};
+    // Dialogs are owned by the main form and so stay above it.
+    HWND ownerWnd = Application.MainForm ? Application.MainForm->Handle() : nullptr;
+    handle_ = CreateWindowExW(exStyle, kFormClass, design.caption.c_str(), style, 0, 0,
+                              design_.Width, design_.Height, ownerWnd, nullptr,
+                              Application.Instance(), static_cast<TControl*>(this));
+    if (!handle_) throw EOSError(GetLastError(), L"Cannot create form");
+    ownClass_ = true;
+    FontChanged();
+}
+
+TForm::~TForm() {
+    if (Application.MainForm == this) Application.MainForm = nullptr;
+}
+
+void TForm::RemoveTimer(TTimer* t) {
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
+}
+
+TFormStyle TForm::FormStyle() const {
+    return (GetWindowLongW(handle_, GWL_EXSTYLE) & WS_EX_TOPMOST) ? TFormStyle::fsStayOnTop
+                                                                  : TFormStyle::fsNormal;
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+    SetWindowPos(handle_, style == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
+                 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+RECT TForm::RestoredRect() const {
+    RECT r;
+    if (IsIconic(handle_)) {
+        // The restored place is kept in workspace coordinates.
+        WINDOWPLACEMENT wp{sizeof wp};
+        GetWindowPlacement(handle_, &wp);
+        MONITORINFO mi{sizeof mi};
+        GetMonitorInfoW(MonitorFromRect(&wp.rcNormalPosition, MONITOR_DEFAULTTOPRIMARY), &mi);
+        r = wp.rcNormalPosition;
+        OffsetRect(&r, mi.rcWork.left - mi.rcMonitor.left, mi.rcWork.top - mi.rcMonitor.top);
+    } else {
+        GetWindowRect(handle_, &r);
+    }
+    return r;
+}
+
+void TForm::SetLeft(int left) {
+    SetWindowPos(handle_, nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetTop(int top) {
+    SetWindowPos(handle_, nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int TForm::Width() const {
+    RECT r = RestoredRect();
+    return r.right - r.left;
+}
+
+int TForm::Height() const {
+    RECT r = RestoredRect();
+    return r.bottom - r.top;
+}
+
+int TForm::ClientWidth() const {
+    RECT r;
+    GetClientRect(handle_, &r);
+    return r.right;
+}
+
+int TForm::ClientHeight() const {
+    RECT r;
+    GetClientRect(handle_, &r);
+    return r.bottom;
+}
+
+void TForm::DoCreate() {
+    try {
+        if (OnCreate) OnCreate(this);
+    } catch (const std::exception& e) {
+        Application.ShowException(e);
+    }
+}
+
+void TForm::PlaceAtFirstShow() {
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (position_ == TPosition::poMainFormCenter && Application.MainForm &&
+        Application.MainForm != this)
+        GetWindowRect(Application.MainForm->Handle(), &area);
+    else if (position_ != TPosition::poScreenCenter)
+        return;
+    int x = area.left + ((area.right - area.left) - Width()) / 2;
+    int y = area.top + ((area.bottom - area.top) - Height()) / 2;
+    // Never further left or up than the desktop's top-left corner.
+    x = std::max(x, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    y = std::max(y, GetSystemMetrics(SM_YVIRTUALSCREEN));
+    SetWindowPos(handle_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Show() {
+    PlaceAtFirstShow();
+    if (!Visible() && OnShow) OnShow(this);
+    ShowWindow(handle_, SW_SHOW);
+    SetForegroundWindow(handle_);
+}
+
+void TForm::Hide() {
+    ShowWindow(handle_, SW_HIDE);
+}
+
+TModalResult TForm::ShowModal() {
+    // The other windows of the program take no input while this one is open.
+    std::vector<HWND> disabled;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* list = reinterpret_cast<std::vector<HWND>*>(p);
+            if (IsWindowVisible(h) && IsWindowEnabled(h)) list->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&disabled));
+    disabled.erase(std::remove(disabled.begin(), disabled.end(), handle_), disabled.end());
+    for (HWND h : disabled) EnableWindow(h, FALSE);
+    HWND previous = GetActiveWindow();
+    ModalResult = mrNone;
+    modal_ = true;
+    Show();
+    while (ModalResult == mrNone) {
+        if (!Application.HandleMessage()) {
+            ModalResult = mrCancel;
+            PostQuitMessage(0);
+        }
+    }
+    modal_ = false;
+    // Enabled again before hiding, so that activation goes back to where it came from.
+    for (HWND h : disabled) EnableWindow(h, TRUE);
+    Hide();
+    if (previous && IsWindow(previous)) SetActiveWindow(previous);
+    return ModalResult;
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::DoClose() {
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose) OnClose(this, action);
+    if (action == TCloseAction::caNone) return;
+    if (Application.MainForm == this)
+        Application.Terminate();
+    else
+        Hide();
+}
+
+void TForm::Close() {
+    if (modal_) {
+        if (CloseQuery()) ModalResult = mrCancel;
+        return;
+    }
+    if (CloseQuery()) DoClose();
+}
+
+LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_COMMAND: {
+        HWND child = reinterpret_cast<HWND>(lp);
+        if (TControl* c = ControlOf(child); c && child) {
+            c->Notify(HIWORD(wp));
+            return 0;
+        }
+        // Enter and Escape from the dialog navigation reach the marked buttons.
+        if (!child && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+            for (TControl* c : components_)
+                if (auto* b = dynamic_cast<TButton*>(c);
+                    b && (LOWORD(wp) == IDOK ? b->Default : b->Cancel) && b->Enabled()) {
+                    b->Click();
+                    break;
+                }
+            return 0;
+        }
+        break;
+    }
+    case DM_GETDEFID:
+        for (TControl* c : components_)
+            if (auto* b = dynamic_cast<TButton*>(c); b && b->Default)
+                return MAKELRESULT(GetDlgCtrlID(b->Handle()), DC_HASDEFID);
+        return 0;
+    case WM_TIMER:
+        for (TTimer* t : timers_)
+            if (reinterpret_cast<UINT_PTR>(t) == wp) {
+                if (t->OnTimer) t->OnTimer(t);
+                return 0;
+            }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wp) == WA_INACTIVE) {
+            if (HWND f = GetFocus(); f && IsChild(handle_, f)) focus_ = f;
+        } else {
+            HWND f = focus_ && IsWindow(focus_) ? focus_ : GetNextDlgTabItem(handle_, nullptr, FALSE);
+            if (f) SetFocus(f);
+            if (OnActivate) OnActivate(this);
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        Close();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return CloseQuery();
+    case WM_ENDSESSION:
+        // The session really ends: save what a close saves, since no close will follow.
+        if (wp) DoClose();
+        return 0;
+    }
+    return DefaultProc(msg, wp, lp);
+}
+
+// ---- TApplication ----
+
+void TApplication::Initialize() {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+    WNDCLASSEXW wc{sizeof wc};
+    wc.lpfnWndProc = WindowProcThunk;
+    wc.hInstance = Instance();
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.hIcon = LoadIconW(Instance(), L"MAINICON");
+    for (const wchar_t* name : {kFormClass, kLabelClass, kSpeedButtonClass}) {
+        wc.lpszClassName = name;
+        wc.style = name == kFormClass ? 0 : CS_PARENTDC;
+        RegisterClassExW(&wc);
+    }
+}
+
+void TApplication::Run() {
+    if (MainForm && ShowMainForm) MainForm->Show();
+    while (!Terminated && HandleMessage()) {
+    }
+}
+
+void TApplication::Terminate() {
+    Terminated = true;
+    PostQuitMessage(0);
+}
+
+bool TApplication::HandleMessage() {
+    MSG msg;
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+        Terminated = true;
+        return false;
+    }
+    HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+    if (top && ControlOf(top) && IsDialogMessageW(top, &msg)) return true;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            Terminated = true;
+            continue;
+        }
+        HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+        if (top && ControlOf(top) && IsDialogMessageW(top, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+std::wstring TApplication::ErrorBoxText(const std::wstring& message) {
+    if (!message.empty() && message.back() <= L'.') return message;
+    return message + L".";
+}
+
+void TApplication::ShowException(const std::exception& e) {
+    auto* ex = dynamic_cast<const Exception*>(&e);
+    std::wstring text = ex ? ex->Message() : Widen(e.what());
+    MessageBox(GetActiveWindow(), ErrorBoxText(text), Title, MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
+                             UINT flags) {
+    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+}
+
+}  // namespace forms

@@ -1,0 +1,10 @@
+// The stopper: ends the presence agent and exits, without ever showing a window. It runs
+// elevated from the folder that holds the agent's DLLs, so it never loads a DLL from there.
+#include "Agent.h"
+#include "MyFunctions.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    KillProcessById(GetProcessIdByName(agent::kExecutable));
+    return 0;
+}
