@@ -1,12 +1,13 @@
 # Sourced by run.sh and test.sh: installs what is missing, builds, and owns a private
 # Wine prefix and Xvfb display for this build folder.
 # Debian packages it may install: cmake ninja-build g++-mingw-w64-x86-64-posix
-# mingw-w64-x86-64-dev googletest wine wine64 xvfb x11-utils imagemagick.
+# mingw-w64-x86-64-dev googletest wine wine64 fonts-wine xvfb x11-utils xauth imagemagick.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD="$ROOT/build"
+# Another build folder (with its own dist/, prefix and display) may be named for side work.
+BUILD="${TIDEWAKE_BUILD:-$ROOT/build}"
 PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          mingw-w64-x86-64-dev googletest wine wine64 xvfb x11-utils xauth imagemagick)
+          mingw-w64-x86-64-dev googletest wine wine64 fonts-wine xvfb x11-utils xauth imagemagick)
 
 install_missing() {
     local missing=()
@@ -22,7 +23,11 @@ install_missing() {
 }
 
 build_all() {
-    cmake --preset mingw -S "$ROOT" >/dev/null
+    if [ "$BUILD" = "$ROOT/build" ]; then
+        cmake --preset mingw -S "$ROOT" >/dev/null
+    else
+        cmake --preset mingw -S "$ROOT" -B "$BUILD" -DDIST_DIR="$BUILD/dist" >/dev/null
+    fi
     cmake --build "$BUILD"
 }
 
