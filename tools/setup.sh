@@ -38,12 +38,19 @@ export WINEARCH=win64
 
 start_display() {
     if [ -n "${DISPLAY:-}" ] && [ "${TIDEWAKE_OWN_DISPLAY:-0}" = 0 ]; then return 0; fi
-    local n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$BUILD/xvfb.log" 2>&1 &
+    mkdir -p "$BUILD"
+    local numberFile="$BUILD/xvfb.display"
+    rm -f "$numberFile"
+    # Xvfb picks a free display itself and writes its number.
+    Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$numberFile" >"$BUILD/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    for _ in $(seq 100); do
+        if [ -s "$numberFile" ]; then
+            export DISPLAY=":$(head -n1 "$numberFile")"
+            return 0
+        fi
+        sleep 0.1
+    done
     echo "Xvfb did not start" >&2
     return 1
 }
