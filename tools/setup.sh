@@ -22,6 +22,9 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Where the build puts the shipped programs.
+if [ "$BUILD" = "$ROOT/build" ]; then DIST_OUT="$ROOT/dist"; else DIST_OUT="$BUILD/dist"; fi
+
 build_all() {
     if [ "$BUILD" = "$ROOT/build" ]; then
         cmake --preset mingw -S "$ROOT" >/dev/null
