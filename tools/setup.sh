@@ -72,6 +72,9 @@ start_wine() {
         wineserver -w
         touch "$WINEPREFIX/.tidewake-ready"
     fi
+    # Debian's Wine does not load the Tahoma of fonts-wine from its data folder, and without
+    # it every label falls back to a much wider font; the prefix's own font folder is read.
+    cp -n /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     # One server for the whole run, so no wine call pays the start-up again.
     wineserver -p >/dev/null 2>&1
 }
