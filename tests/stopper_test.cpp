@@ -1,0 +1,243 @@
+// The stopper from outside: it ends the agent, never shows a window, carries its resources and
+// imports nothing that a folder full of the agent's DLLs could stand in for.
+#include "Forms.h"
+#include "MyFunctions.h"
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <list>
+#include <set>
+#include <vector>
+
+namespace {
+
+const std::wstring kAgent = L"REDodovevar.exe";
+
+std::wstring StopperPath() {
+    return support::DistDir() + L"\\data\\anhalten.exe";
+}
+
+bool Gone(const support::Process& p) {
+    return WaitForSingleObject(p.Handle(), 10000) == WAIT_OBJECT_0;
+}
+
+struct StopperRun {
+    DWORD exitCode = STILL_ACTIVE;
+    std::vector<HWND> windows;  // top-level windows it owned at any time, visible or not
+};
+
+// Runs the stopper to its end, looking for windows of its process all the while.
+StopperRun RunStopper() {
+    StopperRun run;
+    support::Process stopper(StopperPath());
+    EXPECT_NE(stopper.Id(), 0u) << "the stopper did not start";
+    struct Look {
+        DWORD pid;
+        std::vector<HWND>* found;
+    } look{stopper.Id(), &run.windows};
+    do {
+        EnumWindows(
+            [](HWND h, LPARAM p) -> BOOL {
+                auto* look = reinterpret_cast<Look*>(p);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(h, &pid);
+                if (pid == look->pid &&
+                    std::find(look->found->begin(), look->found->end(), h) == look->found->end())
+                    look->found->push_back(h);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&look));
+    } while (stopper.Running());
+    run.exitCode = stopper.Wait();
+    return run;
+}
+
+class Stopper : public testing::Test {
+protected:
+    void SetUp() override { support::KillAll(L"REDodovevar"); }
+    void TearDown() override { support::KillAll(L"REDodovevar"); }
+
+    support::Process StartAgent(const std::wstring& exeName = kAgent) {
+        std::wstring folder = dirs_.emplace_back().Path();
+        std::filesystem::copy_file(support::AgentStageDir() + L"\\" + kAgent,
+                                   folder + L"\\" + exeName);
+        for (const wchar_t* f : {L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
+            support::CopyInto(support::AgentStageDir() + L"\\" + f, folder);
+        support::Process p(folder + L"\\" + exeName, folder);
+        EXPECT_TRUE(support::PumpUntil([&] { return GetProcessIdByName(exeName) == p.Id(); }));
+        EXPECT_TRUE(p.Running()) << exeName << " refused to run";
+        return p;
+    }
+
+    std::list<support::TempDir> dirs_;
+};
+
+TEST_F(Stopper, EndsTheAgentAndExitsWithoutAWindow) {
+    support::Process agent = StartAgent();
+    StopperRun run = RunStopper();
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.windows.empty()) << run.windows.size() << " window(s) appeared";
+    EXPECT_TRUE(Gone(agent));
+    EXPECT_EQ(GetProcessIdByName(kAgent), 0u);
+}
+
+TEST_F(Stopper, WithNoAgentItEndsNothingAndExits) {
+    // Differs only in case, so it is not the agent and must survive.
+    support::Process bystander = StartAgent(L"redodovevar.exe");
+    StopperRun run = RunStopper();
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.windows.empty());
+    EXPECT_TRUE(bystander.Running());
+}
+
+TEST_F(Stopper, SecondRunInARowFindsNothing) {
+    support::Process agent = StartAgent();
+    support::Process bystander = StartAgent(L"redodovevar.exe");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "first run" : "second run");
+        StopperRun run = RunStopper();
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_TRUE(run.windows.empty());
+    }
+    EXPECT_TRUE(Gone(agent));
+    EXPECT_TRUE(bystander.Running());
+}
+
+TEST_F(Stopper, OfTwoAgentsEndsOnlyTheOneListedLast) {
+    support::Process a = StartAgent();
+    support::Process b = StartAgent();
+    DWORD last = GetProcessIdByName(kAgent);
+    ASSERT_TRUE(last == a.Id() || last == b.Id());
+    EXPECT_EQ(RunStopper().exitCode, 0u);
+    EXPECT_TRUE(Gone(last == a.Id() ? a : b));
+    EXPECT_TRUE((last == a.Id() ? b : a).Running());
+}
+
+// ---- Resources ----
+
+struct Module {
+    explicit Module(const std::wstring& path)
+        : h(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+    ~Module() {
+        if (h) FreeLibrary(h);
+    }
+    std::string Resource(const wchar_t* name, const wchar_t* type) const {
+        HRSRC r = FindResourceW(h, name, type);
+        if (!r) return {};
+        auto* data = static_cast<const char*>(LockResource(LoadResource(h, r)));
+        return {data, data + SizeofResource(h, r)};
+    }
+    HMODULE h;
+};
+
+TEST(StopperResources, DescriptionIconAndNoVersionBlock) {
+    Module m(StopperPath());
+    ASSERT_TRUE(m.h);
+
+    const std::string description = m.Resource(L"DESCRIPTION", RT_RCDATA);
+    EXPECT_EQ(description, std::string("F\0l\0a\0g\0\0\0", 10));
+
+#pragma pack(push, 2)
+    struct GroupEntry {
+        BYTE width, height, colours, reserved;
+        WORD planes, bitCount;
+        DWORD bytes;
+        WORD id;
+    };
+#pragma pack(pop)
+    const std::string group = m.Resource(L"MAINICON", RT_GROUP_ICON);
+    ASSERT_EQ(group.size(), 6 + sizeof(GroupEntry));
+    EXPECT_EQ(reinterpret_cast<const WORD*>(group.data())[2], 1) << "one image";
+    GroupEntry entry;
+    memcpy(&entry, group.data() + 6, sizeof entry);
+    EXPECT_EQ(entry.width, 32);
+    EXPECT_EQ(entry.height, 32);
+    EXPECT_EQ(entry.bitCount, 24);
+    const std::string image = m.Resource(MAKEINTRESOURCEW(entry.id), RT_ICON);
+    ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER header;
+    memcpy(&header, image.data(), sizeof header);
+    EXPECT_EQ(header.biWidth, 32);
+    EXPECT_EQ(header.biHeight, 64) << "image and mask";
+    EXPECT_EQ(header.biBitCount, 24);
+
+    for (const wchar_t* type : {RT_VERSION, RT_MANIFEST}) {
+        bool any = false;
+        EnumResourceNamesW(
+            m.h, type,
+            [](HMODULE, LPCWSTR, LPWSTR, LONG_PTR p) -> BOOL {
+                *reinterpret_cast<bool*>(p) = true;
+                return FALSE;
+            },
+            reinterpret_cast<LONG_PTR>(&any));
+        EXPECT_FALSE(any) << "resource type " << reinterpret_cast<uintptr_t>(type);
+    }
+}
+
+// ---- Imported DLLs ----
+
+// The DLL names of a PE file's import and delay-import tables, in lower case.
+std::set<std::string> ImportedDlls(const std::wstring& path) {
+    const std::string file = support::ReadFile(path);
+    auto at = [&](size_t offset) { return file.data() + offset; };
+    IMAGE_DOS_HEADER dos;
+    memcpy(&dos, at(0), sizeof dos);
+    IMAGE_NT_HEADERS64 nt;
+    memcpy(&nt, at(dos.e_lfanew), sizeof nt);
+    const size_t sections = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+                            nt.FileHeader.SizeOfOptionalHeader;
+    auto fileOffset = [&](DWORD rva) -> size_t {
+        for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+            IMAGE_SECTION_HEADER s;
+            memcpy(&s, at(sections + i * sizeof s), sizeof s);
+            if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
+                return rva - s.VirtualAddress + s.PointerToRawData;
+        }
+        throw std::runtime_error("address outside every section");
+    };
+    std::set<std::string> names;
+    auto walk = [&](int directory, size_t entrySize, size_t nameField) {
+        const IMAGE_DATA_DIRECTORY& d = nt.OptionalHeader.DataDirectory[directory];
+        if (d.VirtualAddress == 0) return;
+        for (size_t e = fileOffset(d.VirtualAddress);; e += entrySize) {
+            DWORD nameRva;
+            memcpy(&nameRva, at(e + nameField), sizeof nameRva);
+            if (nameRva == 0) break;
+            std::string name = at(fileOffset(nameRva));
+            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            names.insert(name);
+        }
+    };
+    walk(IMAGE_DIRECTORY_ENTRY_IMPORT, sizeof(IMAGE_IMPORT_DESCRIPTOR),
+         offsetof(IMAGE_IMPORT_DESCRIPTOR, Name));
+    walk(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT, sizeof(IMAGE_DELAYLOAD_DESCRIPTOR),
+         offsetof(IMAGE_DELAYLOAD_DESCRIPTOR, DllNameRVA));
+    return names;
+}
+
+TEST(Imports, OnlyAllowedSystemDlls) {
+    struct Case {
+        std::wstring exe;
+        std::set<std::string> allowed;
+    };
+    const Case cases[] = {
+        // Only DLLs that Windows always maps from the system folder: the stopper runs elevated
+        // beside the agent's DLLs.
+        {StopperPath(), {"kernel32.dll", "msvcrt.dll", "ntdll.dll"}},
+        {support::DistDir() + L"\\Tidewake.exe",
+         {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
+          "comctl32.dll", "comdlg32.dll", "uxtheme.dll", "version.dll", "winmm.dll",
+          "msimg32.dll", "msvcrt.dll", "ole32.dll"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(forms::Narrow(c.exe));
+        std::set<std::string> imported = ImportedDlls(c.exe);
+        EXPECT_TRUE(imported.count("kernel32.dll")) << "the import table was not read";
+        for (const std::string& dll : imported) EXPECT_TRUE(c.allowed.count(dll)) << dll;
+    }
+}
+
+}  // namespace
