@@ -1,0 +1,262 @@
+// The controller's main window driven in-process: its layout at start, the placement on show,
+// the first activation, the power cycle with the stand-in agent and the real stopper, and the
+// notices it raises.
+#include "ControllerFixture.h"
+
+#include "Agent.h"
+#include "MyFunctions.h"
+
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+using namespace forms;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kCaption[] = L"Tidewake  v1.0 R0 Build 2";
+
+// What the window shows of the power cycle.
+struct Look {
+    std::wstring button;
+    bool bold;
+    std::wstring onOff;
+    TColor onOffColor;
+    TColor bar;
+    int max, position;
+    std::wstring status;  // empty while hidden
+    UINT timer;
+    bool operator==(const Look&) const = default;
+};
+
+void PrintTo(const Look& l, std::ostream* os) {
+    *os << "{\"" << Narrow(l.button) << "\"" << (l.bold ? " bold" : "") << ", \""
+        << Narrow(l.onOff) << "\" #" << std::hex << l.onOffColor << ", bar #" << l.bar
+        << std::dec << " " << l.position << "/" << l.max << ", status \"" << Narrow(l.status)
+        << "\", timer " << l.timer << "}";
+}
+
+Look Now() {
+    TForm1& f = *Form1;
+    return {f.Button1.Caption(),
+            f.Button1.Font().Bold,
+            f.LabelAnAus.Caption(),
+            f.LabelAnAus.Font().Color,
+            f.ProgressBar1.BarColor(),
+            f.ProgressBar1.Max(),
+            f.ProgressBar1.Position(),
+            f.LabelStatus.Visible() ? f.LabelStatus.Caption() : L"",
+            f.Timer1.Interval()};
+}
+
+const Look kDesign{L"Power On Linkstation", false, L"Off", clBlue, clGreen, 100, 0, L"", 0};
+const Look kOnAtStart{L"Shutdown LinkStation", true, L"On", clRed, clGreen, 100, 100, L"", 0};
+constexpr wchar_t kBooting[] = L"LinkStation is booting up...";
+constexpr wchar_t kShuttingDown[] = L"Linkstation is shutting down...";
+
+std::vector<DWORD> ProcessIds(const std::wstring& exeName) {
+    std::vector<DWORD> ids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W e{sizeof e};
+    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
+        if (_wcsicmp(e.szExeFile, exeName.c_str()) == 0) ids.push_back(e.th32ProcessID);
+    CloseHandle(snap);
+    return ids;
+}
+
+std::wstring ImagePath(DWORD pid) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    wchar_t path[MAX_PATH] = L"";
+    DWORD size = MAX_PATH;
+    if (h) {
+        QueryFullProcessImageNameW(h, 0, path, &size);
+        CloseHandle(h);
+    }
+    return path;
+}
+
+std::wstring CurrentDir() {
+    wchar_t dir[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, dir);
+    return dir;
+}
+
+// The stand-in agent's four files in a folder of their own, the executable under a name given.
+void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName) {
+    fs::copy_file(support::AgentStageDir() + L"\\" + agent::kExecutable, folder + L"\\" + exeName);
+    for (const wchar_t* file : agent::kSupportFiles)
+        support::CopyInto(support::AgentStageDir() + L"\\" + file, folder);
+}
+
+// An agent started by other means, from a folder of its own.
+class OutsideAgent {
+public:
+    OutsideAgent() {
+        StageAgentCopy(dir_.Path(), agent::kExecutable);
+        process_ = support::Process(dir_ / agent::kExecutable, dir_.Path());
+    }
+    ~OutsideAgent() { support::KillAll(agent::kExecutable); }
+    const support::Process& Process() const { return process_; }
+
+private:
+    support::TempDir dir_;
+    support::Process process_;
+};
+
+// The text's width in the font the object holds.
+int TextWidth(const TControl& c) {
+    LOGFONTW lf{};
+    lf.lfHeight = c.Font().Height;
+    lf.lfWeight = c.Font().Bold ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = c.Font().Underline;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(lf.lfFaceName, c.Font().Name.c_str(), LF_FACESIZE);
+    HFONT font = CreateFontIndirectW(&lf);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    const std::wstring text = c.Caption();
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return size.cx;
+}
+
+void Ticks(int n) {
+    for (int i = 0; i < n; ++i) Form1->Timer1Timer(&Form1->Timer1);
+}
+
+// Whether a tick of the running timer is due now, without handling it.
+bool TickPending() {
+    MSG m;
+    return PeekMessageW(&m, Form1->Handle(), WM_TIMER, WM_TIMER, PM_NOREMOVE) != 0;
+}
+
+using Controller = ControllerFixture;
+
+}  // namespace
+
+TEST_F(Controller, MainWindowStartsInTheDesignedLayout) {
+    support::TempDir elsewhere;
+    SetCurrentDirectoryW(elsewhere.Path().c_str());
+    Start();
+    TForm1& f = *Form1;
+
+    EXPECT_EQ(f.Caption(), kCaption);
+    EXPECT_EQ(f.ClientWidth(), 327);
+    EXPECT_EQ(f.ClientHeight(), 153);
+    const LONG style = GetWindowLongW(f.Handle(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+              WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME) << "the border is fixed";
+    EXPECT_EQ(CurrentDir(), support::ExeDir()) << "FormCreate makes the program's folder current";
+
+    struct Place {
+        const char* name;
+        TControl& control;
+        TBounds bounds;
+        bool sizedToText;
+        std::wstring text;
+    };
+    const Place places[] = {
+        {"Button1", f.Button1, {7, 64, 314, 41}, false, L"Power On Linkstation"},
+        {"ProgressBar1", f.ProgressBar1, {8, 32, 313, 25}, false, L""},
+        {"CBRaiDrive", f.CBRaiDrive, {8, 112, 193, 17}, false, L"Start RaiDrive automaticaly"},
+        {"SettingsBtn", f.SettingsBtn, {192, 118, 65, 25}, false, L"RaiDrive"},
+        {"CloseBtn", f.CloseBtn, {264, 118, 57, 25}, false, L"Close"},
+        {"StayOnTopBtn", f.StayOnTopBtn, {289, 2, 32, 24}, false, L""},
+        {"LabelStatus", f.LabelStatus, {200, 2, 37, 13}, true, L"Status"},
+        {"Label1", f.Label1, {12, 8, 157, 13}, true, L"Linkstation seems to be powered"},
+        {"LabelAnAus", f.LabelAnAus, {176, 8, 16, 13}, true, L"Off"},
+        {"Label3", f.Label3, {28, 132, 49, 11}, true, kMakersCredit},
+        {"Label2", f.Label2, {86, 132, 79, 11}, true, L"tidewake.example"},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        const TBounds b = p.control.BoundsInParent();
+        EXPECT_EQ(b.Left, p.bounds.Left);
+        EXPECT_EQ(b.Top, p.bounds.Top);
+        if (p.sizedToText) {
+            // Wine's Tahoma is wider than the one the layout was drawn with.
+            EXPECT_EQ(b.Width, TextWidth(p.control));
+            EXPECT_NEAR(b.Height, p.bounds.Height, 3);
+        } else {
+            EXPECT_EQ(b.Width, p.bounds.Width);
+            EXPECT_EQ(b.Height, p.bounds.Height);
+        }
+        EXPECT_EQ(p.control.Caption(), p.text);
+        EXPECT_EQ(GetParent(p.control.Handle()), f.Handle());
+        EXPECT_EQ(p.control.Visible(), &p.control != &f.LabelStatus);
+        EXPECT_TRUE(p.control.Enabled());
+    }
+
+    struct Face {
+        const char* name;
+        TControl& control;
+        int height;
+        bool bold, underline;
+        TColor color;
+        bool window;  // a system control that keeps its font
+    };
+    const Face faces[] = {
+        {"form", f, -11, false, false, clWindowText, false},
+        {"Button1", f.Button1, -11, false, false, clWindowText, true},
+        {"CBRaiDrive", f.CBRaiDrive, -11, false, false, clWindowText, true},
+        {"SettingsBtn", f.SettingsBtn, -11, false, false, clWindowText, true},
+        {"CloseBtn", f.CloseBtn, -11, false, false, clWindowText, true},
+        {"Label1", f.Label1, -11, false, false, clWindowText, false},
+        {"LabelStatus", f.LabelStatus, -11, true, false, clWhite, false},
+        {"LabelAnAus", f.LabelAnAus, -11, true, false, clBlue, false},
+        {"Label3", f.Label3, -9, false, false, clGray, false},
+        {"Label2", f.Label2, -9, false, true, clBlue, false},
+    };
+    for (const Face& x : faces) {
+        SCOPED_TRACE(x.name);
+        const TFont& font = x.control.Font();
+        EXPECT_EQ(font.Name, L"Tahoma");
+        EXPECT_EQ(font.Height, x.height);
+        EXPECT_EQ(font.Bold, x.bold);
+        EXPECT_EQ(font.Underline, x.underline);
+        EXPECT_EQ(font.Color, x.color);
+        if (!x.window) continue;  // our own windows paint with the object's font
+        // The system's controls draw with the font the object holds.
+        LOGFONTW lf{};
+        auto hf = reinterpret_cast<HFONT>(SendMessageW(x.control.Handle(), WM_GETFONT, 0, 0));
+        ASSERT_TRUE(GetObjectW(hf, sizeof lf, &lf));
+        EXPECT_STREQ(lf.lfFaceName, L"Tahoma");
+        EXPECT_EQ(lf.lfHeight, x.height);
+        EXPECT_EQ(lf.lfWeight >= FW_BOLD, x.bold);
+        EXPECT_EQ(lf.lfUnderline != 0, x.underline);
+    }
+    EXPECT_EQ(f.LabelStatus.Color(), clBtnFace);
+    EXPECT_EQ(f.ProgressBar1.BackgroundColor(), clSilver);
+    EXPECT_EQ(_wcsicmp(f.StayOnTopBtn.Glyph.ResourceName().c_str(), L"pin0"), 0);
+
+    // Creation order is the tab order; the power button holds the focus after the show.
+    HWND first = GetWindow(f.Handle(), GW_CHILD);
+    std::vector<HWND> order;
+    for (HWND h = first; h && order.size() < 5; h = GetWindow(h, GW_HWNDNEXT)) order.push_back(h);
+    EXPECT_EQ(order, (std::vector<HWND>{f.Button1.Handle(), f.ProgressBar1.Handle(),
+                                         f.CBRaiDrive.Handle(), f.SettingsBtn.Handle(),
+                                         f.CloseBtn.Handle()}));
+    EXPECT_EQ(GetFocus(), f.Button1.Handle());
+    std::vector<HWND> tabs;
+    for (HWND h = f.Button1.Handle(); tabs.size() < 4;) {
+        h = GetNextDlgTabItem(f.Handle(), h, FALSE);
+        tabs.push_back(h);
+    }
+    EXPECT_EQ(tabs, (std::vector<HWND>{f.CBRaiDrive.Handle(), f.SettingsBtn.Handle(),
+                                        f.CloseBtn.Handle(), f.Button1.Handle()}));
+    EXPECT_FALSE(GetWindowLongW(f.StayOnTopBtn.Handle(), GWL_STYLE) & WS_TABSTOP);
+
+    EXPECT_EQ(Now(), kDesign);
+    EXPECT_FALSE(f.CBRaiDrive.Checked());
+    EXPECT_EQ(f.FormStyle(), TFormStyle::fsNormal);
+}
+

@@ -1,0 +1,61 @@
+#include "ControllerFixture.h"
+
+#include "Agent.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ClearData() {
+    std::error_code ec;
+    fs::remove_all(agent::DataFolder(), ec);
+}
+
+}  // namespace
+
+void ControllerFixture::SetUp() {
+    support::KillAll(agent::kExecutable);
+    support::DeleteUserKey(L"TidewakeRemote");
+    ClearData();
+    for (const wchar_t* file : {agent::kExecutable, agent::kSupportFiles[0],
+                                agent::kSupportFiles[1], agent::kSupportFiles[2]})
+        support::CopyInto(support::AgentStageDir() + L"\\" + file, agent::DataFolder());
+    support::CopyInto(support::DistDir() + L"\\data\\" + agent::kStopper, agent::DataFolder());
+}
+
+void ControllerFixture::TearDown() {
+    support::KillAll(agent::kExecutable);
+    Stop();
+    // The agent folder is left current by a power-on; it must not hold the folder open.
+    SetCurrentDirectoryW(support::ExeDir().c_str());
+    support::DeleteUserKey(L"TidewakeRemote");
+    ClearData();
+}
+
+void ControllerFixture::Start() {
+    forms::Application.CreateForm(Form1);
+    forms::Application.CreateForm(Form2);
+    Form1->Show();
+    ASSERT_TRUE(support::PumpUntil([] { return !Form1->REDodovevarPfad.empty(); }))
+        << "the main window was never activated";
+}
+
+void ControllerFixture::Stop() {
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    // Closing the main form ends the program's loop; the next start begins afresh.
+    forms::Application.ProcessMessages();
+    forms::Application.Terminated = false;
+}
+
+std::wstring ControllerFixture::Data(const std::wstring& name) {
+    return agent::DataFolder() + L"\\" + name;
+}
+
+std::wstring ControllerFixture::Agent(const std::wstring& name) const {
+    return appData_.Path() + L"\\Tidewake\\" + name;
+}

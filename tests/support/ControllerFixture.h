@@ -1,0 +1,32 @@
+// The controller as its program entry starts it, over real files: the stand-in agent's files and
+// the stopper staged in the test program's data folder, a private agent folder, no saved
+// position and no settings file.
+#pragma once
+
+#include "Support.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class ControllerFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates Form1 and Form2 and shows the main form; returns once the first activation ran.
+    void Start();
+    // Destroys the forms (safe to call twice), so a test may start again.
+    void Stop();
+
+    // Paths in the data folder and in the agent folder.
+    static std::wstring Data(const std::wstring& name);
+    std::wstring Agent(const std::wstring& name) const;
+    const std::wstring& AppData() const { return appData_.Path(); }
+
+private:
+    support::TempDir appData_;
+    support::ScopedEnv appDataEnv_{L"AppData", appData_.Path().c_str()};
+};

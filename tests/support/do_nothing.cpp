@@ -1,0 +1,6 @@
+// Starts and ends at once: staged under another program's name where that program must fail.
+#include <windows.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    return 0;
+}
