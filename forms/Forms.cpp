@@ -330,9 +330,11 @@ void TSpeedButton::Paint(HDC dc) {
     SIZE s = Glyph.Size();
     int x = (r.right - s.cx) / 2 + (pressed_ && hot_);
     int y = (r.bottom - s.cy) / 2 + (pressed_ && hot_);
+    // Read before the glyph is selected here: a bitmap sits in one device context at a time.
+    const TColor key = Glyph.TransparentColor();
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, Glyph.Handle());
-    TransparentBlt(dc, x, y, s.cx, s.cy, mem, 0, 0, s.cx, s.cy, Glyph.TransparentColor());
+    TransparentBlt(dc, x, y, s.cx, s.cy, mem, 0, 0, s.cx, s.cy, key);
     SelectObject(mem, old);
     DeleteDC(mem);
 }
