@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -138,6 +139,26 @@ bool TickPending() {
     return PeekMessageW(&m, Form1->Handle(), WM_TIMER, WM_TIMER, PM_NOREMOVE) != 0;
 }
 
+std::wstring WindowText(HWND w) {
+    wchar_t text[256] = L"";
+    GetWindowTextW(w, text, 256);
+    return text;
+}
+
+bool BoldFont(HWND w) {
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    return lf.lfWeight >= FW_BOLD;
+}
+
+// Answers the next "Tidewake" notice with OK, after holding it open for a while.
+support::Answer AnswerOk(DWORD holdMs = 0) {
+    return support::Answer(L"Tidewake", [holdMs](HWND w) {
+        Sleep(holdMs);
+        support::PressButton(w, L"OK");
+    });
+}
+
 using Controller = ControllerFixture;
 
 }  // namespace
@@ -258,5 +279,293 @@ TEST_F(Controller, MainWindowStartsInTheDesignedLayout) {
     EXPECT_EQ(Now(), kDesign);
     EXPECT_FALSE(f.CBRaiDrive.Checked());
     EXPECT_EQ(f.FormStyle(), TFormStyle::fsNormal);
+}
+
+
+TEST_F(Controller, ShowPlacesTheWindowAtTheSavedPositionClampedToTheScreen) {
+    auto dword = [](const wchar_t* name, DWORD value) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TidewakeRemote", name, REG_DWORD, &value,
+                        sizeof value);
+    };
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+        std::function<POINT(POINT centre, int w, int h)> expected;
+    };
+    const Case cases[] = {
+        {"nothing saved", [] {}, [](POINT c, int, int) { return c; }},
+        {"both saved",
+         [&] {
+             dword(L"Top", 200);
+             dword(L"Left", 300);
+         },
+         [](POINT, int, int) { return POINT{300, 200}; }},
+        {"Top 5000", [&] { dword(L"Top", 5000); },
+         [&](POINT c, int, int h) { return POINT{c.x, sh - h - 40}; }},
+        {"Left -1500", [&] { dword(L"Left", static_cast<DWORD>(-1500)); },
+         [](POINT c, int, int) { return POINT{25, c.y}; }},
+        {"only Top", [&] { dword(L"Top", 300); }, [](POINT c, int, int) { return POINT{c.x, 300}; }},
+        {"Top as text",
+         [] {
+             const wchar_t text[] = L"300";
+             RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TidewakeRemote", L"Top", REG_SZ, text,
+                             sizeof text);
+         },
+         [](POINT c, int, int) { return c; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::DeleteUserKey(L"TidewakeRemote");
+        c.save();
+        Start();
+        const int w = Form1->Width(), h = Form1->Height();
+        const POINT want = c.expected(CentreOnScreen({w, h, sw, sh}), w, h);
+        EXPECT_EQ(Form1->Left(), want.x);
+        EXPECT_EQ(Form1->Top(), want.y);
+        Stop();
+    }
+}
+
+TEST_F(Controller, FirstActivationDeploysTheSupportFilesWithoutReplacingAny) {
+    fs::create_directories(Agent(L""));
+    support::WriteFile(Agent(L"nasexo.ini"), "deployed earlier");
+    DeleteFileW(Data(L"nasdmn.dll").c_str());
+    Start();
+
+    EXPECT_EQ(support::ReadFile(Agent(L"nasexo.dll")), support::ReadFile(Data(L"nasexo.dll")));
+    EXPECT_EQ(support::ReadFile(Agent(L"nasexo.ini")), "deployed earlier");
+    EXPECT_FALSE(support::Exists(Agent(L"nasdmn.dll"))) << "missing from data: not deployed";
+    EXPECT_FALSE(support::Exists(Agent(L"REDodovevar.exe"))) << "the agent waits for power-on";
+    EXPECT_EQ(support::FindOwnWindow(L"Tidewake"), nullptr) << "nothing is reported";
+    EXPECT_EQ(Form1->REDodovevarPfad, Agent(L"REDodovevar.exe"));
+    EXPECT_EQ(Form1->Arbeitsverzeichnis, support::ExeDir());
+    EXPECT_EQ(Now(), kDesign);
+}
+
+TEST_F(Controller, AnAgentRunningAtStartShowsPoweredOn) {
+    OutsideAgent running;
+    ASSERT_TRUE(running.Process().Running());
+    Start();
+    EXPECT_EQ(Now(), kOnAtStart);
+}
+
+TEST_F(Controller, LaterActivationsRepeatNothing) {
+    Start();
+    int activations = 0;
+    auto handler = Form1->OnActivate;
+    Form1->OnActivate = [&](TObject* s) {
+        ++activations;
+        handler(s);
+    };
+    for (const wchar_t* file : agent::kSupportFiles) DeleteFileW(Agent(file).c_str());
+    support::TempDir elsewhere;
+    SetCurrentDirectoryW(elsewhere.Path().c_str());
+    OutsideAgent running;
+
+    support::TempDir otherAppData;
+    support::ScopedEnv env(L"AppData", otherAppData.Path().c_str());
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                 nullptr, nullptr, nullptr, nullptr);
+    SetActiveWindow(other);
+    SetActiveWindow(Form1->Handle());
+    support::PumpUntil([&] { return activations > 0; });
+    DestroyWindow(other);
+    SetCurrentDirectoryW(support::ExeDir().c_str());
+
+    ASSERT_GT(activations, 0);
+    for (const wchar_t* file : agent::kSupportFiles) EXPECT_FALSE(support::Exists(Agent(file)));
+    EXPECT_FALSE(support::Exists(otherAppData / L"Tidewake"));
+    EXPECT_EQ(Form1->Arbeitsverzeichnis, support::ExeDir());
+    EXPECT_EQ(Form1->REDodovevarPfad, Agent(L"REDodovevar.exe"));
+    EXPECT_EQ(Now(), kDesign) << "no Powered on state on a later activation";
+}
+
+TEST_F(Controller, PowerCycleGoesThroughItsFourStates) {
+    Start();
+    ASSERT_EQ(Now(), kDesign);
+    const std::wstring agentFolder = AppData() + L"\\Tidewake";
+
+    Form1->Button1.Click();
+    EXPECT_EQ(Now(), (Look{L"Shutdown LinkStation", true, L"Off", clBlue, clGreen, 120, 0,
+                           kBooting, 1000}));
+    EXPECT_EQ(GetParent(Form1->LabelStatus.Handle()), Form1->ProgressBar1.Handle());
+    EXPECT_EQ(Form1->LabelStatus.Left(), 10);
+    EXPECT_EQ(Form1->LabelStatus.Top(), Form1->ProgressBar1.Height() / 5);
+    EXPECT_EQ(CurrentDir(), agentFolder);
+    const std::vector<DWORD> agents = ProcessIds(agent::kExecutable);
+    ASSERT_EQ(agents.size(), 1u);
+    EXPECT_EQ(_wcsicmp(ImagePath(agents[0]).c_str(), Form1->REDodovevarPfad.c_str()), 0);
+
+    Ticks(119);
+    EXPECT_EQ(Form1->ProgressBar1.Position(), 119);
+    EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
+    Ticks(1);
+    EXPECT_EQ(Now(), (Look{L"Shutdown LinkStation", true, L"On", clRed, clGreen, 120, 120, L"", 0}));
+
+    Form1->Button1.Click();
+    EXPECT_TRUE(ProcessIds(agent::kExecutable).empty());
+    EXPECT_FALSE(support::Exists(Form1->REDodovevarPfad));
+    for (const wchar_t* file : agent::kSupportFiles) EXPECT_TRUE(support::Exists(Agent(file)));
+    EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
+                           kShuttingDown, 1000}));
+    EXPECT_EQ(GetParent(Form1->LabelStatus.Handle()), Form1->ProgressBar1.Handle());
+
+    Ticks(359);
+    EXPECT_EQ(Form1->ProgressBar1.Position(), 1);
+    EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
+    Ticks(1);
+    EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"Off", clBlue, clRed, 360, 0, L"", 0}));
+    Ticks(1);
+    EXPECT_EQ(Form1->LabelAnAus.Caption(), L"Off") << "a stopped wait stays ended";
+}
+
+// Each press during a wait lets a tick of the running timer fall due first: a timer that the
+// press restarted would drop it.
+TEST_F(Controller, PressDuringAWaitTurnsItAroundAtTheTimersRhythm) {
+    OutsideAgent running;
+    Start();
+    ASSERT_EQ(Now(), kOnAtStart);
+
+    Form1->Button1.Click();
+    ASSERT_EQ(Form1->ProgressBar1.Position(), 360);
+    Ticks(100);
+    Sleep(1300);
+    ASSERT_TRUE(TickPending());
+    Form1->Button1.Click();
+    EXPECT_EQ(Now(), (Look{L"Shutdown LinkStation", true, L"On", clRed, clGreen, 120, 0, kBooting,
+                           1000}));
+    EXPECT_TRUE(TickPending()) << "the power-on restarted the timer";
+    Application.ProcessMessages();
+    EXPECT_EQ(Form1->ProgressBar1.Position(), 1);
+
+    Ticks(30);
+    Sleep(1300);
+    ASSERT_TRUE(TickPending());
+    Form1->Button1.Click();
+    EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
+                           kShuttingDown, 1000}));
+    EXPECT_TRUE(TickPending()) << "the shutdown restarted the timer";
+    Application.ProcessMessages();
+    EXPECT_EQ(Form1->ProgressBar1.Position(), 359);
+    EXPECT_TRUE(ProcessIds(agent::kExecutable).empty());
+}
+
+TEST_F(Controller, CompanionOpensAtTheEndOfABootOnlyWhenTicked) {
+    for (bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+        support::TempDir companion;
+        StageAgentCopy(companion.Path(), L"companion.exe");
+        Start();
+        Form2->EditRaiDrivePath.SetText(companion / L"elsewhere.exe");
+        Form1->Button1.Click();
+        Ticks(119);
+        // What the edit field holds when the wait ends is opened.
+        Form2->EditRaiDrivePath.SetText(companion / L"companion.exe");
+        Form1->CBRaiDrive.SetChecked(ticked);
+        EXPECT_TRUE(ProcessIds(L"companion.exe").empty());
+        Ticks(1);
+        EXPECT_EQ(Form1->LabelAnAus.Caption(), L"On");
+        EXPECT_EQ(ProcessIds(L"companion.exe").size(), ticked ? 1u : 0u);
+        support::KillAll(L"companion.exe");
+        support::KillAll(agent::kExecutable);
+        Stop();
+    }
+}
+
+TEST_F(Controller, MissingExecutableIsReportedAndChangesNothing) {
+    struct Case {
+        const char* name;
+        bool agentRunning;
+        const wchar_t* removed;
+        const wchar_t* notice;
+        Look look;
+    };
+    const Case cases[] = {
+        {"agent", false, agent::kExecutable, L"Executable \"REDodovevar.exe\" is missing!",
+         kDesign},
+        {"stopper", true, agent::kStopper, L"Executable \"anhalten.exe\" is missing!", kOnAtStart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<OutsideAgent> running;
+        if (c.agentRunning) running.emplace();
+        const std::string kept = support::ReadFile(Data(c.removed));
+        DeleteFileW(Data(c.removed).c_str());
+        Start();
+        ASSERT_EQ(Now(), c.look);
+        const std::wstring dir = CurrentDir();
+        {
+            support::Answer ok = AnswerOk();
+            Form1->Button1.Click();
+            ASSERT_TRUE(ok.Done());
+            EXPECT_NE(ok.Text().find(c.notice), std::wstring::npos) << Narrow(ok.Text());
+        }
+        EXPECT_EQ(Now(), c.look);
+        EXPECT_EQ(CurrentDir(), dir);
+        EXPECT_FALSE(support::Exists(Form1->REDodovevarPfad));
+        EXPECT_EQ(ProcessIds(agent::kExecutable).size(), c.agentRunning ? 1u : 0u);
+        Stop();
+        support::WriteFile(Data(c.removed), kept);
+    }
+}
+
+TEST_F(Controller, FailedStopShowsItsNoticeAndLeavesThePoweredOnState) {
+    ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\do_nothing.exe").c_str(),
+                          Data(agent::kStopper).c_str(), FALSE));
+    OutsideAgent running;
+    Start();
+    ASSERT_EQ(Now(), kOnAtStart);
+
+    std::wstring captionMeanwhile;
+    bool boldMeanwhile = true;
+    support::Answer ok(L"Tidewake", [&](HWND w) {
+        captionMeanwhile = WindowText(Form1->Button1.Handle());
+        boldMeanwhile = BoldFont(Form1->Button1.Handle());
+        support::PressButton(w, L"OK");
+    });
+    Form1->Button1.Click();
+    ASSERT_TRUE(ok.Done());
+    EXPECT_NE(ok.Text().find(L"Application must have admin privilege - please run as admin!"),
+              std::wstring::npos);
+    EXPECT_EQ(captionMeanwhile, L"Power On LinkStation");
+    EXPECT_FALSE(boldMeanwhile);
+    EXPECT_EQ(Now(), kOnAtStart);
+    EXPECT_TRUE(running.Process().Running());
+}
+
+// The failure notice opens while the button reads "Power On LinkStation": the real timer's
+// ticks meanwhile count a boot wait down, and may end it as a shutdown wait ends.
+TEST_F(Controller, TicksDuringTheFailedStopNoticeCountDown) {
+    ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\do_nothing.exe").c_str(),
+                          Data(agent::kStopper).c_str(), FALSE));
+    for (int from : {10, 1}) {
+        SCOPED_TRACE(from);
+        Start();
+        Form1->Button1.Click();
+        Ticks(from);
+        {
+            support::Answer ok = AnswerOk(2500);
+            Form1->Button1.Click();
+            ASSERT_TRUE(ok.Done());
+        }
+        EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
+        EXPECT_TRUE(Form1->Button1.Font().Bold);
+        const int position = Form1->ProgressBar1.Position();
+        if (from == 10) {
+            EXPECT_LT(position, 10);
+            EXPECT_GT(position, 0);
+            EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
+            EXPECT_EQ(Form1->LabelStatus.Caption(), kBooting);
+            EXPECT_TRUE(Form1->LabelStatus.Visible());
+            Ticks(1);
+            EXPECT_EQ(Form1->ProgressBar1.Position(), position + 1) << "counting up again";
+        } else {
+            EXPECT_EQ(Now(), (Look{L"Shutdown LinkStation", true, L"Off", clBlue, clGreen, 120, 0,
+                                   L"", 0}));
+        }
+        support::KillAll(agent::kExecutable);
+        Stop();
+    }
 }
 
