@@ -10,6 +10,7 @@
 #include <tlhelp32.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -569,3 +570,71 @@ TEST_F(Controller, TicksDuringTheFailedStopNoticeCountDown) {
     }
 }
 
+
+TEST(Notice, ResultFollowsTheButtonTheUserPicks) {
+    struct Case {
+        const char* name;
+        TMsgDlgButtons buttons;
+        std::function<void(HWND)> act;
+        std::uint16_t result;
+    };
+    auto press = [](const wchar_t* caption) {
+        return [caption](HWND w) { support::PressButton(w, caption); };
+    };
+    auto key = [](UINT vk) { return [vk](HWND w) { support::PressKey(w, vk); }; };
+    const Case cases[] = {
+        {"OK of OK and Cancel", mbOK | mbCancel, press(L"OK"), 1},
+        {"Cancel", mbOK | mbCancel, press(L"Cancel"), 2},
+        {"Escape with Cancel", mbOK | mbCancel, key(VK_ESCAPE), 2},
+        {"Enter with Cancel", mbOK | mbCancel, key(VK_RETURN), 1},
+        {"close box with Cancel", mbOK | mbCancel, support::CloseBox, 2},
+        {"OK alone", mbOK, press(L"OK"), 1},
+        {"Escape with OK alone", mbOK, key(VK_ESCAPE), 1},
+        {"close box with OK alone", mbOK, support::CloseBox, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::wstring> buttons;
+        support::Answer answer(L"Question", [&](HWND w) {
+            for (const wchar_t* b : {L"OK", L"Cancel"})
+                if (support::FindChild(w, b)) buttons.push_back(b);
+            c.act(w);
+        });
+        EXPECT_EQ(ShowNotice(L"Go on?", L"Question", TMsgDlgType::mtWarning, c.buttons, 0),
+                  c.result);
+        ASSERT_TRUE(answer.Done()) << "the caller's caption replaces the type's";
+        EXPECT_EQ(buttons, (c.buttons & mbCancel ? std::vector<std::wstring>{L"OK", L"Cancel"}
+                                                 : std::vector<std::wstring>{L"OK"}));
+    }
+}
+
+TEST_F(Controller, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
+    Start();
+    Form1->SetFormStyle(TFormStyle::fsStayOnTop);
+    // Wine on a display without a pointer may not follow; the notice goes where the cursor is.
+    SetCursorPos(700, 500);
+    Application.ProcessMessages();
+
+    bool noticeOnTop = false, mainOnTop = true;
+    RECT at{};
+    POINT cursor{};
+    support::Answer answer(L"Tidewake", [&](HWND w) {
+        noticeOnTop = GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
+        mainOnTop = GetWindowLongW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST;
+        GetWindowRect(w, &at);
+        GetCursorPos(&cursor);
+        support::PressButton(w, L"OK");
+    });
+    ShowNotice(L"Something went wrong", L"Tidewake", TMsgDlgType::mtError, mbOK, 0);
+    ASSERT_TRUE(answer.Done());
+    EXPECT_TRUE(noticeOnTop);
+    EXPECT_FALSE(mainOnTop) << "the pinned main window steps back while the notice is open";
+    EXPECT_EQ(Form1->FormStyle(), TFormStyle::fsStayOnTop);
+    // Centred on the cursor, its bottom edge on it, where no screen edge is near.
+    if (cursor.x > 400 && cursor.x < 1500 && cursor.y > 400 && cursor.y < 1000) {
+        EXPECT_NEAR(at.left, cursor.x - (at.right - at.left) / 2, 1);
+        EXPECT_EQ(at.bottom, cursor.y);
+    } else {
+        ADD_FAILURE() << "cursor at " << cursor.x << ", " << cursor.y;
+    }
+}
