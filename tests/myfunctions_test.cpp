@@ -236,6 +236,10 @@ TEST(Folders, ProgramFilesIsAnExistingFolder) {
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+TEST(Folders, AnUnknownFolderIdGivesAnEmptyText) {
+    EXPECT_EQ(GetSpecialFolderPath(0xFF), L"");
+}
+
 TEST(Folders, FileExistsOnlyForFiles) {
     support::TempDir dir;
     support::WriteFile(dir / L"a.txt", "x");
