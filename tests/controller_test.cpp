@@ -1,20 +1,19 @@
 // The controller's main window driven in-process: its layout at start, the placement on show,
 // the first activation, the power cycle with the stand-in agent and the real stopper, and the
 // notices it raises.
-#include "ControllerFixture.h"
-
-#include "Agent.h"
-#include "MyFunctions.h"
-
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
+
+#include "Agent.h"
+#include "ControllerFixture.h"
+#include "MyFunctions.h"
 
 using namespace forms;
 namespace fs = std::filesystem;
@@ -37,22 +36,17 @@ struct Look {
 };
 
 void PrintTo(const Look& l, std::ostream* os) {
-    *os << "{\"" << Narrow(l.button) << "\"" << (l.bold ? " bold" : "") << ", \""
-        << Narrow(l.onOff) << "\" #" << std::hex << l.onOffColor << ", bar #" << l.bar
-        << std::dec << " " << l.position << "/" << l.max << ", status \"" << Narrow(l.status)
-        << "\", timer " << l.timer << "}";
+    *os << "{\"" << Narrow(l.button) << "\"" << (l.bold ? " bold" : "") << ", \"" << Narrow(l.onOff)
+        << "\" #" << std::hex << l.onOffColor << ", bar #" << l.bar << std::dec << " " << l.position
+        << "/" << l.max << ", status \"" << Narrow(l.status) << "\", timer " << l.timer << "}";
 }
 
 Look Now() {
     TForm1& f = *Form1;
-    return {f.Button1.Caption(),
-            f.Button1.Font().Bold,
-            f.LabelAnAus.Caption(),
-            f.LabelAnAus.Font().Color,
-            f.ProgressBar1.BarColor(),
-            f.ProgressBar1.Max(),
-            f.ProgressBar1.Position(),
-            f.LabelStatus.Visible() ? f.LabelStatus.Caption() : L"",
+    return {f.Button1.Caption(),       f.Button1.Font().Bold,
+            f.LabelAnAus.Caption(),    f.LabelAnAus.Font().Color,
+            f.ProgressBar1.BarColor(), f.ProgressBar1.Max(),
+            f.ProgressBar1.Position(), f.LabelStatus.Visible() ? f.LabelStatus.Caption() : L"",
             f.Timer1.Interval()};
 }
 
@@ -160,11 +154,11 @@ support::Answer AnswerOk(DWORD holdMs = 0) {
     });
 }
 
-using Controller = ControllerFixture;
+using MainWindow = ControllerFixture;
 
 }  // namespace
 
-TEST_F(Controller, MainWindowStartsInTheDesignedLayout) {
+TEST_F(MainWindow, MainWindowStartsInTheDesignedLayout) {
     support::TempDir elsewhere;
     SetCurrentDirectoryW(elsewhere.Path().c_str());
     Start();
@@ -264,9 +258,9 @@ TEST_F(Controller, MainWindowStartsInTheDesignedLayout) {
     HWND first = GetWindow(f.Handle(), GW_CHILD);
     std::vector<HWND> order;
     for (HWND h = first; h && order.size() < 5; h = GetWindow(h, GW_HWNDNEXT)) order.push_back(h);
-    EXPECT_EQ(order, (std::vector<HWND>{f.Button1.Handle(), f.ProgressBar1.Handle(),
-                                         f.CBRaiDrive.Handle(), f.SettingsBtn.Handle(),
-                                         f.CloseBtn.Handle()}));
+    EXPECT_EQ(order,
+              (std::vector<HWND>{f.Button1.Handle(), f.ProgressBar1.Handle(), f.CBRaiDrive.Handle(),
+                                 f.SettingsBtn.Handle(), f.CloseBtn.Handle()}));
     EXPECT_EQ(GetFocus(), f.Button1.Handle());
     std::vector<HWND> tabs;
     for (HWND h = f.Button1.Handle(); tabs.size() < 4;) {
@@ -274,7 +268,7 @@ TEST_F(Controller, MainWindowStartsInTheDesignedLayout) {
         tabs.push_back(h);
     }
     EXPECT_EQ(tabs, (std::vector<HWND>{f.CBRaiDrive.Handle(), f.SettingsBtn.Handle(),
-                                        f.CloseBtn.Handle(), f.Button1.Handle()}));
+                                       f.CloseBtn.Handle(), f.Button1.Handle()}));
     EXPECT_FALSE(GetWindowLongW(f.StayOnTopBtn.Handle(), GWL_STYLE) & WS_TABSTOP);
 
     EXPECT_EQ(Now(), kDesign);
@@ -282,8 +276,7 @@ TEST_F(Controller, MainWindowStartsInTheDesignedLayout) {
     EXPECT_EQ(f.FormStyle(), TFormStyle::fsNormal);
 }
 
-
-TEST_F(Controller, ShowPlacesTheWindowAtTheSavedPositionClampedToTheScreen) {
+TEST_F(MainWindow, ShowPlacesTheWindowAtTheSavedPositionClampedToTheScreen) {
     auto dword = [](const wchar_t* name, DWORD value) {
         RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TidewakeRemote", name, REG_DWORD, &value,
                         sizeof value);
@@ -301,12 +294,21 @@ TEST_F(Controller, ShowPlacesTheWindowAtTheSavedPositionClampedToTheScreen) {
              dword(L"Top", 200);
              dword(L"Left", 300);
          },
-         [](POINT, int, int) { return POINT{300, 200}; }},
+         [](POINT, int, int) {
+             return POINT{300, 200};
+         }},
         {"Top 5000", [&] { dword(L"Top", 5000); },
-         [&](POINT c, int, int h) { return POINT{c.x, sh - h - 40}; }},
+         [&](POINT c, int, int h) {
+             return POINT{c.x, sh - h - 40};
+         }},
         {"Left -1500", [&] { dword(L"Left", static_cast<DWORD>(-1500)); },
-         [](POINT c, int, int) { return POINT{25, c.y}; }},
-        {"only Top", [&] { dword(L"Top", 300); }, [](POINT c, int, int) { return POINT{c.x, 300}; }},
+         [](POINT c, int, int) {
+             return POINT{25, c.y};
+         }},
+        {"only Top", [&] { dword(L"Top", 300); },
+         [](POINT c, int, int) {
+             return POINT{c.x, 300};
+         }},
         {"Top as text",
          [] {
              const wchar_t text[] = L"300";
@@ -328,7 +330,7 @@ TEST_F(Controller, ShowPlacesTheWindowAtTheSavedPositionClampedToTheScreen) {
     }
 }
 
-TEST_F(Controller, FirstActivationDeploysTheSupportFilesWithoutReplacingAny) {
+TEST_F(MainWindow, FirstActivationDeploysTheSupportFilesWithoutReplacingAny) {
     fs::create_directories(Agent(L""));
     support::WriteFile(Agent(L"nasexo.ini"), "deployed earlier");
     DeleteFileW(Data(L"nasdmn.dll").c_str());
@@ -344,14 +346,14 @@ TEST_F(Controller, FirstActivationDeploysTheSupportFilesWithoutReplacingAny) {
     EXPECT_EQ(Now(), kDesign);
 }
 
-TEST_F(Controller, AnAgentRunningAtStartShowsPoweredOn) {
+TEST_F(MainWindow, AnAgentRunningAtStartShowsPoweredOn) {
     OutsideAgent running;
     ASSERT_TRUE(running.Process().Running());
     Start();
     EXPECT_EQ(Now(), kOnAtStart);
 }
 
-TEST_F(Controller, LaterActivationsRepeatNothing) {
+TEST_F(MainWindow, LaterActivationsRepeatNothing) {
     Start();
     int activations = 0;
     auto handler = Form1->OnActivate;
@@ -382,14 +384,14 @@ TEST_F(Controller, LaterActivationsRepeatNothing) {
     EXPECT_EQ(Now(), kDesign) << "no Powered on state on a later activation";
 }
 
-TEST_F(Controller, PowerCycleGoesThroughItsFourStates) {
+TEST_F(MainWindow, PowerCycleGoesThroughItsFourStates) {
     Start();
     ASSERT_EQ(Now(), kDesign);
     const std::wstring agentFolder = AppData() + L"\\Tidewake";
 
     Form1->Button1.Click();
-    EXPECT_EQ(Now(), (Look{L"Shutdown LinkStation", true, L"Off", clBlue, clGreen, 120, 0,
-                           kBooting, 1000}));
+    EXPECT_EQ(Now(), (Look{L"Shutdown LinkStation", true, L"Off", clBlue, clGreen, 120, 0, kBooting,
+                           1000}));
     EXPECT_EQ(GetParent(Form1->LabelStatus.Handle()), Form1->ProgressBar1.Handle());
     EXPECT_EQ(Form1->LabelStatus.Left(), 10);
     EXPECT_EQ(Form1->LabelStatus.Top(), Form1->ProgressBar1.Height() / 5);
@@ -402,7 +404,8 @@ TEST_F(Controller, PowerCycleGoesThroughItsFourStates) {
     EXPECT_EQ(Form1->ProgressBar1.Position(), 119);
     EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
     Ticks(1);
-    EXPECT_EQ(Now(), (Look{L"Shutdown LinkStation", true, L"On", clRed, clGreen, 120, 120, L"", 0}));
+    EXPECT_EQ(Now(),
+              (Look{L"Shutdown LinkStation", true, L"On", clRed, clGreen, 120, 120, L"", 0}));
 
     Form1->Button1.Click();
     EXPECT_TRUE(ProcessIds(agent::kExecutable).empty());
@@ -423,7 +426,7 @@ TEST_F(Controller, PowerCycleGoesThroughItsFourStates) {
 
 // Each press during a wait lets a tick of the running timer fall due first: a timer that the
 // press restarted would drop it.
-TEST_F(Controller, PressDuringAWaitTurnsItAroundAtTheTimersRhythm) {
+TEST_F(MainWindow, PressDuringAWaitTurnsItAroundAtTheTimersRhythm) {
     OutsideAgent running;
     Start();
     ASSERT_EQ(Now(), kOnAtStart);
@@ -434,8 +437,8 @@ TEST_F(Controller, PressDuringAWaitTurnsItAroundAtTheTimersRhythm) {
     Sleep(1300);
     ASSERT_TRUE(TickPending());
     Form1->Button1.Click();
-    EXPECT_EQ(Now(), (Look{L"Shutdown LinkStation", true, L"On", clRed, clGreen, 120, 0, kBooting,
-                           1000}));
+    EXPECT_EQ(Now(),
+              (Look{L"Shutdown LinkStation", true, L"On", clRed, clGreen, 120, 0, kBooting, 1000}));
     EXPECT_TRUE(TickPending()) << "the power-on restarted the timer";
     Application.ProcessMessages();
     EXPECT_EQ(Form1->ProgressBar1.Position(), 1);
@@ -452,7 +455,7 @@ TEST_F(Controller, PressDuringAWaitTurnsItAroundAtTheTimersRhythm) {
     EXPECT_TRUE(ProcessIds(agent::kExecutable).empty());
 }
 
-TEST_F(Controller, CompanionOpensAtTheEndOfABootOnlyWhenTicked) {
+TEST_F(MainWindow, CompanionOpensAtTheEndOfABootOnlyWhenTicked) {
     for (bool ticked : {true, false}) {
         SCOPED_TRACE(ticked ? "ticked" : "not ticked");
         support::TempDir companion;
@@ -474,7 +477,7 @@ TEST_F(Controller, CompanionOpensAtTheEndOfABootOnlyWhenTicked) {
     }
 }
 
-TEST_F(Controller, MissingExecutableIsReportedAndChangesNothing) {
+TEST_F(MainWindow, MissingExecutableIsReportedAndChangesNothing) {
     struct Case {
         const char* name;
         bool agentRunning;
@@ -511,7 +514,7 @@ TEST_F(Controller, MissingExecutableIsReportedAndChangesNothing) {
     }
 }
 
-TEST_F(Controller, FailedStopShowsItsNoticeAndLeavesThePoweredOnState) {
+TEST_F(MainWindow, FailedStopShowsItsNoticeAndLeavesThePoweredOnState) {
     ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\do_nothing.exe").c_str(),
                           Data(agent::kStopper).c_str(), FALSE));
     OutsideAgent running;
@@ -537,7 +540,7 @@ TEST_F(Controller, FailedStopShowsItsNoticeAndLeavesThePoweredOnState) {
 
 // The failure notice opens while the button reads "Power On LinkStation": the real timer's
 // ticks meanwhile count a boot wait down, and may end it as a shutdown wait ends.
-TEST_F(Controller, TicksDuringTheFailedStopNoticeCountDown) {
+TEST_F(MainWindow, TicksDuringTheFailedStopNoticeCountDown) {
     ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\do_nothing.exe").c_str(),
                           Data(agent::kStopper).c_str(), FALSE));
     for (int from : {10, 1}) {
@@ -569,7 +572,6 @@ TEST_F(Controller, TicksDuringTheFailedStopNoticeCountDown) {
         Stop();
     }
 }
-
 
 TEST(Notice, ResultFollowsTheButtonTheUserPicks) {
     struct Case {
@@ -608,7 +610,7 @@ TEST(Notice, ResultFollowsTheButtonTheUserPicks) {
     }
 }
 
-TEST_F(Controller, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
+TEST_F(MainWindow, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
     Start();
     Form1->SetFormStyle(TFormStyle::fsStayOnTop);
     // Wine on a display without a pointer may not follow; the notice goes where the cursor is.

@@ -1,8 +1,8 @@
 #include "ControllerFixture.h"
 
-#include "Agent.h"
-
 #include <filesystem>
+
+#include "Agent.h"
 
 namespace fs = std::filesystem;
 
