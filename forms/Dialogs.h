@@ -16,9 +16,9 @@ inline constexpr TMsgDlgButtons mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbA
                                 mbRetry = 32, mbIgnore = 64, mbAll = 128, mbNoToAll = 256,
                                 mbYesToAll = 512, mbHelp = 1024, mbClose = 2048;
 
-// Built hidden, owned by the main form, sized to its content and centred on the primary
-// screen, so its outer size is known before it is shown. Enter presses OK, else Yes, else
-// Retry; Escape presses Cancel, else No, else OK; the close box gives mrCancel.
+// Built hidden, sized to its content and centred on the primary screen, so its outer size is
+// known before it is shown; owned by the main form while shown modally. Enter presses OK, else
+// Yes, else Retry; Escape presses Cancel, else No, else OK; the close box gives mrCancel.
 std::unique_ptr<TForm> CreateMessageDialog(const std::wstring& message, TMsgDlgType type,
                                            TMsgDlgButtons buttons);
 

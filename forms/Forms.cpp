@@ -516,10 +516,9 @@ TForm::TForm(const TFormDesign& design)
     RECT r{0, 0, design.clientWidth, design.clientHeight};
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
     design_ = {0, 0, r.right - r.left, r.bottom - r.top};
-    // Dialogs are owned by the main form and so stay above it.
-    HWND ownerWnd = Application.MainForm ? Application.MainForm->Handle() : nullptr;
+    // Owned only while shown modally (see ShowModal).
     handle_ = CreateWindowExW(exStyle, kFormClass, design.caption.c_str(), style, 0, 0,
-                              design_.Width, design_.Height, ownerWnd, nullptr,
+                              design_.Width, design_.Height, nullptr, nullptr,
                               Application.Instance(), static_cast<TControl*>(this));
     if (!handle_) throw EOSError(GetLastError(), L"Cannot create form");
     ownClass_ = true;
@@ -640,6 +639,12 @@ TModalResult TForm::ShowModal() {
     disabled.erase(std::remove(disabled.begin(), disabled.end(), handle_), disabled.end());
     for (HWND h : disabled) EnableWindow(h, FALSE);
     HWND previous = GetActiveWindow();
+    // Owned by the main form while open, so it stays above it. Not for longer: a window that
+    // owns others cannot be made topmost under Wine, and the main form may be pinned.
+    HWND owner = Application.MainForm && Application.MainForm != this
+                     ? Application.MainForm->Handle()
+                     : nullptr;
+    SetWindowLongPtrW(handle_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
     ModalResult = mrNone;
     modal_ = true;
     Show();
@@ -653,6 +658,7 @@ TModalResult TForm::ShowModal() {
     // Enabled again before hiding, so that activation goes back to where it came from.
     for (HWND h : disabled) EnableWindow(h, TRUE);
     Hide();
+    SetWindowLongPtrW(handle_, GWLP_HWNDPARENT, 0);
     if (previous && IsWindow(previous)) SetActiveWindow(previous);
     return ModalResult;
 }

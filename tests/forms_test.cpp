@@ -1,10 +1,609 @@
-// The forms library's semantics that the programs rely on.
+// The forms library's semantics that the programs rely on, with small real forms.
 #include "Forms.h"
-#include "Support.h"
 
 #include <gtest/gtest.h>
+#include <uxtheme.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "IniFile.h"
+#include "Support.h"
 
 using namespace forms;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr TColor kGlyphKey = RGB(255, 0, 128);
+
+// A window's client area as it is on screen.
+class Pixels {
+public:
+    explicit Pixels(HWND w) {
+        UpdateWindow(w);
+        RECT r;
+        GetClientRect(w, &r);
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof bi.bmiHeader, r.right, -r.bottom, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        HDC dc = GetDC(w);
+        HDC mem = CreateCompatibleDC(dc);
+        HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(mem, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+        GdiFlush();
+        // A 32-bit DIB holds 0x00RRGGBB; a colour reference is 0x00BBGGRR.
+        const auto* p = static_cast<const DWORD*>(bits);
+        for (int i = 0; i < r.right * r.bottom; ++i)
+            pixels_.push_back(RGB(p[i] >> 16 & 0xFF, p[i] >> 8 & 0xFF, p[i] & 0xFF));
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+        ReleaseDC(w, dc);
+    }
+    int Count(TColor c) const {
+        return static_cast<int>(std::count(pixels_.begin(), pixels_.end(), c));
+    }
+    int CountOther(TColor c) const { return static_cast<int>(pixels_.size()) - Count(c); }
+
+private:
+    std::vector<TColor> pixels_;
+};
+
+void Pump(std::chrono::milliseconds time) {
+    support::PumpUntil([] { return false; }, time);
+}
+
+// Each test gets a main form of its own, as a program has one. A quit request that the test
+// causes is taken back, so later tests keep a working message loop.
+class FormTest : public testing::Test {
+protected:
+    FormTest() : main(std::make_unique<TForm>(TFormDesign{L"Main", 327, 153})) {
+        Application.MainForm = main.get();
+        Application.Terminated = false;
+    }
+    ~FormTest() override {
+        main.reset();
+        MSG m;
+        while (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        Application.Terminated = false;
+    }
+    void ShowMain() {
+        main->Show();
+        support::PumpUntil([&] { return GetActiveWindow() == main->Handle(); });
+    }
+    std::unique_ptr<TForm> main;
+};
+
+// What the standard error box showed: its texts and whether it carried the error icon.
+struct ErrorBox {
+    std::wstring texts;
+    bool errorIcon = false;
+};
+
+std::function<void(HWND)> AnswerErrorBox(ErrorBox& seen) {
+    return [&seen](HWND w) {
+        seen.texts = support::ChildTexts(w);
+        EnumChildWindows(
+            w,
+            [](HWND c, LPARAM p) -> BOOL {
+                auto icon = reinterpret_cast<HICON>(SendMessageW(c, STM_GETICON, 0, 0));
+                if (icon && icon == LoadIconW(nullptr, IDI_ERROR))
+                    reinterpret_cast<ErrorBox*>(p)->errorIcon = true;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&seen));
+        support::PressButton(w, L"OK");
+    };
+}
+
+// ---- Form events ----
+
+TEST_F(FormTest, ShowRunsBeforeTheWindowIsVisibleAndActivateAfter) {
+    std::vector<std::pair<std::string, bool>> events;
+    main->OnShow = [&](TObject*) { events.emplace_back("show", main->Visible()); };
+    main->OnActivate = [&](TObject*) { events.emplace_back("activate", main->Visible()); };
+    ShowMain();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0], std::make_pair(std::string("show"), false));
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[1], std::make_pair(std::string("activate"), true));
+}
+
+TEST_F(FormTest, CloseBoxRunsCloseQueryThenCloseAndEndsTheProgram) {
+    std::vector<std::string> events;
+    main->OnCloseQuery = [&](TObject*, bool&) { events.push_back("query"); };
+    main->OnClose = [&](TObject*, TCloseAction&) { events.push_back("close"); };
+    ShowMain();
+    SendMessageW(main->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"query", "close"}));
+    EXPECT_TRUE(Application.Terminated);
+}
+
+TEST_F(FormTest, VetoedCloseQueryKeepsTheFormOpenWithoutClose) {
+    bool closed = false;
+    main->OnCloseQuery = [](TObject*, bool& canClose) { canClose = false; };
+    main->OnClose = [&](TObject*, TCloseAction&) { closed = true; };
+    ShowMain();
+    SendMessageW(main->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    main->Close();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(main->Visible());
+    EXPECT_FALSE(Application.Terminated);
+}
+
+TEST_F(FormTest, ErrorFromCloseOfTheMainFormGoesToTheErrorBoxAndTheProgramRunsOn) {
+    main->OnClose = [](TObject*, TCloseAction&) {
+        throw Exception(L"Unable to write to C:\\Tidewake\\data\\TidewakeSettings.ini");
+    };
+    ShowMain();
+    ErrorBox seen;
+    {
+        support::Answer box(L"Tidewake", AnswerErrorBox(seen));
+        SendMessageW(main->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    EXPECT_NE(seen.texts.find(L"Unable to write to C:\\Tidewake\\data\\TidewakeSettings.ini."),
+              std::wstring::npos)
+        << seen.texts;
+    EXPECT_TRUE(seen.errorIcon);
+    EXPECT_FALSE(Application.Terminated);
+    EXPECT_TRUE(main->Visible());
+}
+
+// Created by the application object like the programs' forms; its creation handler fails.
+class FailingForm : public TForm {
+public:
+    FailingForm() : TForm({L"Failing", 200, 100}) {
+        OnCreate = [this](TObject*) {
+            handlerRan = true;
+            throw std::runtime_error("Version information not found");
+        };
+    }
+    bool handlerRan = false;
+};
+
+TEST(FormCreate, ErrorGoesToTheErrorBoxAndCreationGoesOn) {
+    ASSERT_EQ(Application.MainForm, nullptr);
+    FailingForm* form = nullptr;
+    ErrorBox seen;
+    {
+        support::Answer box(L"Tidewake", AnswerErrorBox(seen));
+        EXPECT_NO_THROW(Application.CreateForm(form));
+    }
+    std::unique_ptr<FailingForm> owned(form);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->handlerRan);
+    EXPECT_EQ(Application.MainForm, form);
+    EXPECT_NE(seen.texts.find(L"Version information not found."), std::wstring::npos) << seen.texts;
+    EXPECT_TRUE(seen.errorIcon);
+}
+
+// ---- Stay on top ----
+
+TEST_F(FormTest, StayOnTopSwitchesOnlyTheTopmostState) {
+    ShowMain();
+    TForm other({L"Other", 200, 100});
+    other.Show();
+    other.SetLeft(300);
+    other.SetTop(200);
+    main->Show();
+    ASSERT_TRUE(support::PumpUntil([&] { return GetActiveWindow() == main->Handle(); }));
+    TForm hidden({L"Hidden", 200, 100});
+
+    for (TFormStyle style : {TFormStyle::fsStayOnTop, TFormStyle::fsNormal}) {
+        for (TForm* f : {main.get(), &other, &hidden}) {
+            RECT before, after;
+            GetWindowRect(f->Handle(), &before);
+            f->SetFormStyle(style);
+            GetWindowRect(f->Handle(), &after);
+            EXPECT_EQ(f->FormStyle(), style);
+            EXPECT_EQ((GetWindowLongW(f->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0,
+                      style == TFormStyle::fsStayOnTop);
+            EXPECT_TRUE(EqualRect(&before, &after));
+        }
+        Pump(100ms);
+        EXPECT_EQ(GetActiveWindow(), main->Handle());
+        EXPECT_FALSE(hidden.Visible());
+    }
+}
+
+// ---- Modal forms ----
+
+struct ModalCase {
+    const char* name;
+    std::function<void(HWND)> answer;
+    TModalResult expected;
+};
+
+void PrintTo(const ModalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ModalTest : public FormTest, public testing::WithParamInterface<ModalCase> {};
+
+TEST_P(ModalTest, NestedLoopKeepsTimersTickingAndEndsWithTheResult) {
+    ShowMain();
+    TForm dialog({L"Modal", 200, 100, TPosition::poMainFormCenter, true});
+    dialog.Make<TButton>(TBounds{10, 60, 75, 25}, L"OK")->ModalResult = mrOk;
+    dialog.Make<TButton>(TBounds{100, 60, 75, 25}, L"Plain");
+    std::atomic<int> ticks = 0;
+    TTimer timer(&dialog, 20);
+    timer.OnTimer = [&](TObject*) { ++ticks; };
+    std::atomic<int> ticksBeforeAnswer = 0;
+    std::atomic<bool> mainEnabled = true;
+    TModalResult result;
+    {
+        support::Answer answer(L"Modal", [&](HWND w) {
+            for (int i = 0; i < 500 && ticks < 3; ++i) Sleep(10);
+            ticksBeforeAnswer = ticks.load();
+            mainEnabled = IsWindowEnabled(main->Handle()) != FALSE;
+            GetParam().answer(w);
+        });
+        result = dialog.ShowModal();
+    }
+    EXPECT_EQ(result, GetParam().expected);
+    EXPECT_GE(ticksBeforeAnswer, 3);
+    EXPECT_FALSE(mainEnabled);
+    EXPECT_TRUE(main->Enabled());
+    EXPECT_FALSE(dialog.Visible());
+    // A form that was shown modally leaves the main form free to be pinned.
+    main->SetFormStyle(TFormStyle::fsStayOnTop);
+    EXPECT_TRUE(GetWindowLongW(main->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    main->SetFormStyle(TFormStyle::fsNormal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modal, ModalTest,
+    testing::Values(ModalCase{"ButtonWithModalResult",
+                              [](HWND w) { support::PressButton(w, L"OK"); }, mrOk},
+                    ModalCase{"CloseBox", support::CloseBox, mrCancel},
+                    ModalCase{"ButtonWithoutResultThenCloseBox",
+                              [](HWND w) {
+                                  support::PressButton(w, L"Plain");
+                                  support::CloseBox(w);
+                              },
+                              mrCancel}),
+    [](const testing::TestParamInfo<ModalCase>& info) { return info.param.name; });
+
+// ---- Timer ----
+
+TEST_F(FormTest, TimerWithIntervalZeroDoesNotTick) {
+    int ticks = 0;
+    TTimer timer(main.get(), 0);
+    timer.OnTimer = [&](TObject*) { ++ticks; };
+    Pump(300ms);
+    EXPECT_EQ(ticks, 0);
+    timer.SetInterval(20);
+    ASSERT_TRUE(support::PumpUntil([&] { return ticks > 0; }));
+    timer.SetInterval(0);
+    Pump(50ms);
+    int stoppedAt = ticks;
+    Pump(300ms);
+    EXPECT_EQ(ticks, stoppedAt);
+}
+
+TEST_F(FormTest, SettingTheSameIntervalKeepsTheRhythm) {
+    // Re-set three quarters into the period: a restart would put the tick a further 1.5 s
+    // off, far beyond any scheduling noise.
+    constexpr UINT kPeriod = 2000;
+    std::optional<std::chrono::steady_clock::time_point> firstTick;
+    TTimer timer(main.get(), 0);
+    timer.OnTimer = [&](TObject*) {
+        if (!firstTick) firstTick = std::chrono::steady_clock::now();
+    };
+    auto start = std::chrono::steady_clock::now();
+    timer.SetInterval(kPeriod);
+    Pump(1500ms);
+    ASSERT_FALSE(firstTick);
+    timer.SetInterval(kPeriod);
+    ASSERT_TRUE(support::PumpUntil([&] { return firstTick.has_value(); }));
+    EXPECT_LT(*firstTick - start, 2750ms) << "the timer was restarted";
+}
+
+// ---- Progress bar ----
+
+TEST_F(FormTest, ProgressBarHoldsItsPositionWithinTheRange) {
+    TProgressBar bar(main.get(), {8, 32, 313, 25});
+    bar.SetBarColor(clRed);
+    EXPECT_EQ(bar.Max(), 100);
+    for (auto [position, expected] : {std::pair{50, 50}, {-5, 0}, {150, 100}, {100, 100}}) {
+        bar.SetPosition(position);
+        EXPECT_EQ(bar.Position(), expected) << position;
+    }
+    bar.SetMax(360);
+    EXPECT_EQ(bar.Position(), 100);
+    bar.SetPosition(360);
+    EXPECT_EQ(bar.Position(), 360);
+    bar.SetMax(120);
+    EXPECT_EQ(bar.Max(), 120);
+    EXPECT_EQ(bar.Position(), 120);
+    EXPECT_EQ(bar.BarColor(), clRed);
+    EXPECT_EQ(bar.BackgroundColor(), clSilver);
+}
+
+// ---- Check box ----
+
+class CheckBoxTest : public FormTest {
+protected:
+    CheckBoxTest() : box(main.get(), {8, 8, 193, 17}, L"Start RaiDrive automaticaly") {
+        box.OnMouseUp = [this](TObject*, TMouseButton b, WPARAM, int, int) {
+            events.emplace_back(b, box.Checked());
+        };
+        ShowMain();
+    }
+    void Mouse(UINT down, UINT up) {
+        SendMessageW(box.Handle(), down, 0, MAKELPARAM(5, 5));
+        SendMessageW(box.Handle(), up, 0, MAKELPARAM(5, 5));
+    }
+    TCheckBox box;
+    std::vector<std::pair<TMouseButton, bool>> events;
+};
+
+TEST_F(CheckBoxTest, MouseUpComesAfterTheBoxToggledItself) {
+    Mouse(WM_LBUTTONDOWN, WM_LBUTTONUP);
+    EXPECT_TRUE(box.Checked());
+    Mouse(WM_RBUTTONDOWN, WM_RBUTTONUP);
+    EXPECT_TRUE(box.Checked());
+    Mouse(WM_LBUTTONDOWN, WM_LBUTTONUP);
+    using P = std::pair<TMouseButton, bool>;
+    EXPECT_EQ(events, (std::vector<P>{P{TMouseButton::mbLeft, true}, P{TMouseButton::mbRight, true},
+                                      P{TMouseButton::mbLeft, false}}));
+}
+
+TEST_F(CheckBoxTest, SpaceBarAndCodeToggleWithoutMouseUp) {
+    SetFocus(box.Handle());
+    SendMessageW(box.Handle(), WM_KEYDOWN, VK_SPACE, 1);
+    SendMessageW(box.Handle(), WM_KEYUP, VK_SPACE, 0xC0000001);
+    EXPECT_TRUE(box.Checked());
+    box.SetChecked(false);
+    EXPECT_FALSE(box.Checked());
+    box.SetChecked(true);
+    EXPECT_TRUE(box.Checked());
+    EXPECT_TRUE(events.empty());
+}
+
+// ---- Label ----
+
+SIZE TextExtent(const std::wstring& text, const TFont& font) {
+    HFONT f = CreateFontW(font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE,
+                          font.Underline, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, font.Name.c_str());
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, f);
+    SIZE s{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &s);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(f);
+    return s;
+}
+
+TEST_F(FormTest, LabelIsSizedToItsTextAndKeepsItsLook) {
+    TFont font;
+    font.Height = -9;
+    font.Underline = true;
+    font.Color = clBlue;
+    TLabel label(main.get(), {86, 132, 79, 11}, L"www.example.net", font);
+    for (const wchar_t* text : {L"www.example.net", L"On", L"LinkStation is booting up..."}) {
+        label.SetCaption(text);
+        SIZE s = TextExtent(text, font);
+        EXPECT_EQ(label.Width(), s.cx) << text;
+        EXPECT_EQ(label.Height(), s.cy) << text;
+    }
+    font.Bold = true;
+    label.SetFont(font);
+    EXPECT_EQ(label.Width(), TextExtent(label.Caption(), font).cx);
+    EXPECT_EQ(label.Font().Color, clBlue);
+    EXPECT_TRUE(label.Font().Bold);
+    EXPECT_TRUE(label.Font().Underline);
+    EXPECT_EQ(label.Color(), clBtnFace);
+    EXPECT_EQ(label.Transparent(), StyleServicesEnabled());
+}
+
+TEST_F(FormTest, LabelShowsTheHandCursorWhenAsked) {
+    TLabel label(main.get(), {86, 132, 79, 11}, L"www.example.net", {});
+    label.SetHandCursor(true);
+    ShowMain();
+    SendMessageW(label.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(label.Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+}
+
+// The status text sits on the progress bar and must survive the bar's repainting.
+TEST_F(FormTest, LabelOnTheProgressBarStaysDrawnWhenTheBarMoves) {
+    TProgressBar bar(main.get(), {8, 32, 313, 25});
+    TFont bold;
+    bold.Bold = true;
+    bold.Color = clWhite;
+    TLabel status(main.get(), {200, 2, 37, 13}, L"Status", bold);
+    status.SetVisible(false);
+    ShowMain();
+    SetWindowTheme(bar.Handle(), L" ", L" ");
+    status.SetCaption(L"LinkStation is booting up...");
+    status.SetVisible(true);
+    status.SetParent(&bar);
+    status.SetTop(bar.Height() / 5);
+    status.SetLeft(10);
+    bar.SetMax(120);
+    for (int position : {0, 60, 120, 30, 0}) {
+        bar.SetPosition(position);
+        Pump(50ms);
+        Pixels shown(status.Handle());
+        EXPECT_GT(shown.Count(clWhite), 20) << position;
+        // A transparent label shows the bar's current state through it.
+        if (status.Transparent()) EXPECT_EQ(shown.Count(clGreen) > 0, position > 0) << position;
+    }
+}
+
+// ---- Speed button ----
+
+TEST_F(FormTest, SpeedButtonNeverShowsTheGlyphBackground) {
+    TSpeedButton button(main.get(), {289, 2, 32, 24});
+    ShowMain();
+    for (const wchar_t* name : {L"pin0", L"PIN1", L"Pin0"}) {
+        button.Glyph.LoadFromResourceName(Application.Instance(), name);
+        ASSERT_EQ(button.Glyph.TransparentColor(), kGlyphKey);
+        button.Repaint();
+        Pixels shown(button.Handle());
+        EXPECT_EQ(shown.Count(kGlyphKey), 0) << name;
+        EXPECT_GT(shown.CountOther(GetSysColor(COLOR_BTNFACE)), 50) << name << ": no glyph";
+    }
+}
+
+// ---- Message dialog ----
+
+TEST(MessageDialog, CaptionFollowsTheType) {
+    for (auto [type, caption] : {std::pair{TMsgDlgType::mtWarning, L"Warning"},
+                                 {TMsgDlgType::mtError, L"Error"},
+                                 {TMsgDlgType::mtInformation, L"Information"},
+                                 {TMsgDlgType::mtConfirmation, L"Confirm"},
+                                 {TMsgDlgType::mtCustom, L""}}) {
+        auto dialog = CreateMessageDialog(L"Message", type, mbOK);
+        EXPECT_EQ(dialog->Caption(), caption);
+    }
+}
+
+struct DialogCase {
+    const char* name;
+    TMsgDlgButtons buttons;
+    std::vector<std::pair<std::wstring, TModalResult>> shown;
+    std::function<void(HWND)> answer;
+    TModalResult expected;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MessageDialogTest : public FormTest, public testing::WithParamInterface<DialogCase> {};
+
+TEST_P(MessageDialogTest, ButtonsAndAnswers) {
+    const DialogCase& c = GetParam();
+    auto dialog = CreateMessageDialog(L"Application is still running.\nClose anyway?",
+                                      TMsgDlgType::mtWarning, c.buttons);
+    EXPECT_FALSE(dialog->Visible());
+    EXPECT_GT(dialog->Width(), 0);
+    EXPECT_GT(dialog->Height(), 0);
+    std::vector<std::pair<std::wstring, TModalResult>> shown;
+    for (TControl* control : dialog->Components())
+        if (auto* b = dynamic_cast<TButton*>(control))
+            shown.emplace_back(b->Caption(), b->ModalResult);
+    EXPECT_EQ(shown, c.shown);
+
+    dialog->SetCaption(L"Notice");
+    ShowMain();
+    support::Answer answer(L"Notice", c.answer);
+    EXPECT_EQ(dialog->ShowModal(), c.expected);
+}
+
+auto Key(UINT vk) {
+    return [vk](HWND w) { support::PressKey(w, vk); };
+}
+
+const std::vector<std::pair<std::wstring, TModalResult>> kOk{{L"OK", 1}};
+const std::vector<std::pair<std::wstring, TModalResult>> kOkCancel{{L"OK", 1}, {L"Cancel", 2}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, MessageDialogTest,
+    testing::Values(DialogCase{"OkEnter", mbOK, kOk, Key(VK_RETURN), 1},
+                    DialogCase{"OkEscape", mbOK, kOk, Key(VK_ESCAPE), 1},
+                    DialogCase{"OkCloseBox", mbOK, kOk, support::CloseBox, 2},
+                    DialogCase{"OkCancelEnter", mbOK | mbCancel, kOkCancel, Key(VK_RETURN), 1},
+                    DialogCase{"OkCancelEscape", mbOK | mbCancel, kOkCancel, Key(VK_ESCAPE), 2},
+                    DialogCase{"OkCancelCloseBox", mbOK | mbCancel, kOkCancel, support::CloseBox,
+                               2},
+                    DialogCase{"OkCancelPressCancel", mbOK | mbCancel, kOkCancel,
+                               [](HWND w) { support::PressButton(w, L"Cancel"); }, 2}),
+    [](const testing::TestParamInfo<DialogCase>& info) { return info.param.name; });
+
+// ---- INI file ----
+
+TEST(IniFile, ParseIniInteger) {
+    const std::pair<const wchar_t*, std::optional<int>> cases[] = {
+        {L"1", 1},
+        {L"2", 2},
+        {L"0x1", 1},
+        {L"0X1f", 31},
+        {L"$A", 10},
+        {L" -1", -1},
+        {L"+7", 7},
+        {L"yes", std::nullopt},
+        {L"", std::nullopt},
+        {L"true", std::nullopt},
+        {L"1 ", std::nullopt},
+        {L"0x", std::nullopt},
+        {L"$", std::nullopt},
+        {L"-", std::nullopt},
+        {L"99999999999", std::nullopt},
+        {L"2147483647", 2147483647},
+        {L"2147483648", std::nullopt},
+        {L"-2147483648", INT_MIN},
+        {L"-2147483649", std::nullopt},
+        {L"$FFFFFFFF", -1},
+        {L"$100000000", std::nullopt},
+    };
+    for (auto [text, expected] : cases) EXPECT_EQ(ParseIniInteger(text), expected) << text;
+}
+
+TEST(IniFile, NewFileIsUtf16AndKeepsAnyScript) {
+    support::TempDir dir;
+    const std::wstring path = dir / L"TidewakeSettings.ini";
+    const std::wstring value = L"C:\\Программы\\日本\\app.exe";
+    {
+        TIniFile ini(path);
+        ini.WriteString(L"RaiDrive", L"Path", value);
+    }
+    EXPECT_EQ(support::ReadFile(path).substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(TIniFile(path).ReadString(L"RaiDrive", L"Path", L""), value);
+}
+
+TEST(IniFile, ExistingAnsiFileKeepsItsEncoding) {
+    support::TempDir dir;
+    const std::wstring path = dir / L"TidewakeSettings.ini";
+    support::WriteFile(path, "[RaiDrive]\r\nRun=1\r\n");
+    {
+        TIniFile ini(path);
+        ini.WriteString(L"General", L"StayOnTop", L"0");
+    }
+    const std::string bytes = support::ReadFile(path);
+    EXPECT_EQ(bytes.find('\0'), std::string::npos);
+    EXPECT_NE(bytes.find("StayOnTop=0"), std::string::npos);
+    EXPECT_NE(bytes.find("Run=1"), std::string::npos);
+}
+
+TEST(IniFile, WriteIntoAMissingFolderRaises) {
+    support::TempDir dir;
+    const std::wstring path = dir / L"missing\\TidewakeSettings.ini";
+    TIniFile ini(path);
+    try {
+        ini.WriteString(L"General", L"StayOnTop", L"1");
+        ADD_FAILURE() << "no error";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), L"Unable to write to " + path);
+    }
+}
+
+TEST(IniFile, ReadString) {
+    support::TempDir dir;
+    const std::wstring path = dir / L"TidewakeSettings.ini";
+    support::WriteFile(path, "[RaiDrive]\r\nPath=\r\nLong=" + std::string(3000, 'x') +
+                                 "\r\n[GENERAL]\r\nSTAYONTOP=1\r\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString(L"RaiDrive", L"Missing", L"default"), L"default");
+    EXPECT_EQ(ini.ReadString(L"Missing", L"Path", L"default"), L"default");
+    EXPECT_EQ(ini.ReadString(L"RaiDrive", L"Path", L"default"), L"");
+    EXPECT_EQ(ini.ReadString(L"RaiDrive", L"Long", L""), std::wstring(2047, L'x'));
+    EXPECT_EQ(ini.ReadString(L"general", L"StayOnTop", L""), L"1");
+    EXPECT_TRUE(ini.ReadBool(L"General", L"stayontop", false));
+}
+
+}  // namespace
 
 TEST(Application, ErrorBoxTextEndsInAFullStop) {
     EXPECT_EQ(TApplication::ErrorBoxText(L"Unable to write to X"), L"Unable to write to X.");
