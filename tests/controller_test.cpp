@@ -1,6 +1,11 @@
 // The controller's main window driven in-process: its layout at start, the placement on show,
 // the first activation, the power cycle with the stand-in agent and the real stopper, and the
 // notices it raises.
+#include "ControllerFixture.h"
+
+#include "Agent.h"
+#include "MyFunctions.h"
+
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
@@ -10,10 +15,6 @@
 #include <optional>
 #include <ostream>
 #include <vector>
-
-#include "Agent.h"
-#include "ControllerFixture.h"
-#include "MyFunctions.h"
 
 using namespace forms;
 namespace fs = std::filesystem;

@@ -1,14 +1,14 @@
 // Tidewake.exe from a copy of the program folder, driven from outside by window messages, with
 // the stand-in agent in its data folder and a private agent folder.
+#include "Forms.h"
+#include "Support.h"
+
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
 #include <filesystem>
 #include <functional>
-
-#include "Forms.h"
-#include "Support.h"
 
 namespace fs = std::filesystem;
 

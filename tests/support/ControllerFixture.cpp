@@ -1,8 +1,8 @@
 #include "ControllerFixture.h"
 
-#include <filesystem>
-
 #include "Agent.h"
+
+#include <filesystem>
 
 namespace fs = std::filesystem;
 

@@ -3,13 +3,13 @@
 // position and no settings file.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "Support.h"
 #include "Unit1.h"
 #include "Unit2.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 class ControllerFixture : public testing::Test {
 protected:
