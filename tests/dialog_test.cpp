@@ -1,0 +1,489 @@
+// The path dialog and the ways the main window opens it; the close guard, the pin and the web
+// link.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "Agent.h"
+#include "ControllerFixture.h"
+#include "MyFunctions.h"
+#include "Support.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+using namespace forms;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kPathDialog[] = L"Path to RaiDrive ";
+constexpr wchar_t kNoticeText[] =
+    L"Buffalo LinkStation is still running. It will go in standby If you shut\n\r"
+    L"down Windows. However, next time you power on your computer\n\r"
+    L"also the linkStation will fire up. If you want to avoid this,\n\r"
+    L"please initiate a LinkStation shutdown using [Shutdown LinkStation]\n\r"
+    L"button before you log off Windows.\n\r";
+
+std::wstring SettingsFile() {
+    return agent::DataFolder() + L"\\TidewakeSettings.ini";
+}
+
+class MainWindow : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        Start();
+    }
+};
+
+// Watches for a window that must not open, and closes it if it does so that the test goes on.
+class MustNotOpen {
+public:
+    explicit MustNotOpen(std::wstring caption)
+        : worker_([this, caption = std::move(caption)] {
+              while (!stop_) {
+                  if (HWND w = support::FindOwnWindow(caption)) {
+                      seen_ = true;
+                      support::CloseBox(w);
+                  }
+                  Sleep(10);
+              }
+              finished_ = true;
+          }) {}
+    // Looking for the window asks this thread's windows for their texts: keep answering.
+    ~MustNotOpen() {
+        stop_ = true;
+        support::PumpUntil([this] { return finished_.load(); });
+        worker_.join();
+    }
+    bool Seen() const { return seen_; }
+
+private:
+    std::atomic<bool> stop_{false}, seen_{false}, finished_{false};
+    std::thread worker_;
+};
+
+std::wstring TextOf(HWND w) {
+    wchar_t t[4096];
+    GetWindowTextW(w, t, 4096);
+    return t;
+}
+
+// Presses a button whose handler opens a modal window of its own, without waiting for it.
+void PostClick(HWND dialog, const std::wstring& caption) {
+    PostMessageW(support::FindChild(dialog, caption), BM_CLICK, 0, 0);
+}
+
+HWND FindDescendant(HWND parent, const wchar_t* cls) {
+    struct Search {
+        const wchar_t* cls;
+        HWND found;
+    } s{cls, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            wchar_t c[64];
+            GetClassNameW(h, c, 64);
+            if (lstrcmpiW(c, s->cls) != 0 || !IsWindowVisible(h)) return TRUE;
+            s->found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// In the file-open dialog, types a name into the file name field and confirms it.
+void ChooseFile(HWND open, const std::wstring& path) {
+    SetWindowTextW(FindDescendant(open, L"Edit"), path.c_str());
+    PostMessageW(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+// Whether one of the window's texts, as support::Answer collects them, is exactly this one.
+bool HasText(const std::wstring& texts, const std::wstring& text) {
+    return (L"|" + texts + L"|").find(L"|" + text + L"|") != std::wstring::npos;
+}
+
+bool Topmost(HWND w) {
+    return GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
+}
+
+// ---- The path dialog ----
+
+class PathDialog : public MainWindow {
+protected:
+    void SetUp() override {
+        MainWindow::SetUp();
+        support::WriteFile(companion, "MZ");
+        Form2->EditRaiDrivePath.SetText(L"C:\\before\\old.exe");
+    }
+    HWND Edit() const { return Form2->EditRaiDrivePath.Handle(); }
+
+    support::TempDir files;
+    const std::wstring companion = files / L"companion.exe";
+};
+
+struct DismissCase {
+    const char* name;
+    void (*dismiss)(HWND);
+};
+
+void PrintTo(const DismissCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DismissCase kDismissals[] = {
+    {"CancelButton", [](HWND w) { support::PressButton(w, L"Cancel"); }},
+    {"CloseBox", support::CloseBox},
+};
+
+class PathDialogDismissed : public PathDialog, public testing::WithParamInterface<DismissCase> {};
+
+TEST_P(PathDialogDismissed, TypedTextGivesWayToTheOldOne) {
+    support::Answer a(kPathDialog, [&](HWND w) {
+        SetWindowTextW(Edit(), L"C:\\typed\\new.exe");
+        GetParam().dismiss(w);
+    });
+    Form1->SettingsBtnClick(nullptr);
+    ASSERT_TRUE(a.Done());
+    EXPECT_EQ(Form2->EditRaiDrivePath.Text(), L"C:\\before\\old.exe");
+    EXPECT_TRUE(Form2->Abbruch);
+    EXPECT_FALSE(IsWindowVisible(Form2->Handle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PathDialogDismissed, testing::ValuesIn(kDismissals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PathDialog, BrowsingAloneConfirmsNothing) {
+    std::wstring browsed;
+    support::Answer a(kPathDialog, [&](HWND w) {
+        {
+            support::Answer open(L"Open", [&](HWND d) { ChooseFile(d, companion); });
+            PostClick(w, L"...");
+        }
+        for (int i = 0; i < 500 && TextOf(Edit()) == L"C:\\before\\old.exe"; ++i) Sleep(10);
+        browsed = TextOf(Edit());
+        support::PressButton(w, L"Cancel");
+    });
+    Form1->SettingsBtnClick(nullptr);
+    ASSERT_TRUE(a.Done());
+    EXPECT_EQ(browsed, companion);
+    EXPECT_EQ(Form2->EditRaiDrivePath.Text(), L"C:\\before\\old.exe");
+}
+
+TEST_F(PathDialog, ApplyWithAFileClosesAndKeepsTheText) {
+    support::Answer a(kPathDialog, [&](HWND w) {
+        SetWindowTextW(Edit(), companion.c_str());
+        support::PressButton(w, L"Apply");
+    });
+    Form1->SettingsBtnClick(nullptr);
+    ASSERT_TRUE(a.Done());
+    EXPECT_EQ(Form2->EditRaiDrivePath.Text(), companion);
+    EXPECT_FALSE(Form2->Abbruch);
+}
+
+class ApplyRefused : public PathDialog, public testing::WithParamInterface<const char*> {
+protected:
+    std::wstring Candidate() const {
+        const std::string kind = GetParam();
+        if (kind == "Empty") return L"";
+        if (kind == "Folder") return files.Path();
+        return files / L"missing.exe";
+    }
+};
+
+TEST_P(ApplyRefused, ShowsTheBoxAndStaysOpen) {
+    const std::wstring candidate = Candidate();
+    bool boxShown = false, openAfterBox = false;
+    std::wstring boxText;
+    support::Answer a(kPathDialog, [&](HWND w) {
+        SetWindowTextW(Edit(), candidate.c_str());
+        {
+            support::Answer box(L"App not found!", [&](HWND b) {
+                boxShown = true;
+                boxText = support::ChildTexts(b);
+                support::PressButton(b, L"OK");
+            });
+            PostClick(w, L"Apply");
+        }
+        Sleep(200);
+        openAfterBox = IsWindowVisible(w);
+        support::PressButton(w, L"Cancel");
+    });
+    Form1->SettingsBtnClick(nullptr);
+    ASSERT_TRUE(a.Done());
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(
+        HasText(boxText, L"Please select or enter the file path to RaiDrive or any alternative!"))
+        << Narrow(boxText);
+    EXPECT_TRUE(openAfterBox);
+    EXPECT_TRUE(Form2->Abbruch);
+    EXPECT_EQ(Form2->EditRaiDrivePath.Text(), L"C:\\before\\old.exe");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ApplyRefused, testing::Values("Empty", "Folder", "Missing"));
+
+TEST_F(PathDialog, FirstShownCentredOverTheMainWindowThenWhereItWasLeft) {
+    RECT main, first{}, second{};
+    GetWindowRect(Form1->Handle(), &main);
+    {
+        support::Answer a(kPathDialog, [&](HWND w) {
+            GetWindowRect(w, &first);
+            SetWindowPos(w, nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            support::PressButton(w, L"Cancel");
+        });
+        Form1->SettingsBtnClick(nullptr);
+    }
+    EXPECT_EQ(first.left, main.left + ((main.right - main.left) - (first.right - first.left)) / 2);
+    EXPECT_EQ(first.top, main.top + ((main.bottom - main.top) - (first.bottom - first.top)) / 2);
+
+    Form1->SetLeft(700);
+    Form1->SetTop(500);
+    {
+        support::Answer a(kPathDialog, [&](HWND w) {
+            GetWindowRect(w, &second);
+            support::PressButton(w, L"Cancel");
+        });
+        Form1->SettingsBtnClick(nullptr);
+    }
+    EXPECT_EQ(second.left, 40);
+    EXPECT_EQ(second.top, 60);
+}
+
+// ---- The check box ----
+
+enum class Input { LeftClick, RightRelease, SpaceBar };
+enum class Reply { None, Cancel, ApplyFile };
+
+struct TickCase {
+    const char* name;
+    bool tickedBefore;
+    bool validPath;
+    Input input;
+    Reply reply;  // None: the dialog must not open
+    bool tickedAfter;
+};
+
+void PrintTo(const TickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TickCase kTickCases[] = {
+    {"MouseTickWithoutPathThenCancel", false, false, Input::LeftClick, Reply::Cancel, false},
+    {"MouseTickWithoutPathThenApply", false, false, Input::LeftClick, Reply::ApplyFile, true},
+    {"MouseTickWithPath", false, true, Input::LeftClick, Reply::None, true},
+    {"MouseUntick", true, false, Input::LeftClick, Reply::None, false},
+    {"RightReleaseOverTickedBox", true, false, Input::RightRelease, Reply::Cancel, false},
+    {"SpaceBarTick", false, false, Input::SpaceBar, Reply::None, true},
+};
+
+class CheckBox : public PathDialog, public testing::WithParamInterface<TickCase> {
+protected:
+    void Send(Input input) {
+        HWND box = Form1->CBRaiDrive.Handle();
+        const LPARAM at = MAKELPARAM(5, 5);
+        switch (input) {
+            case Input::LeftClick:
+                PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                PostMessageW(box, WM_LBUTTONUP, 0, at);
+                break;
+            case Input::RightRelease:
+                PostMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, at);
+                PostMessageW(box, WM_RBUTTONUP, 0, at);
+                break;
+            case Input::SpaceBar:
+                SetFocus(box);
+                PostMessageW(box, WM_KEYDOWN, VK_SPACE, 0x00390001);
+                PostMessageW(box, WM_KEYUP, VK_SPACE, 0xC0390001);
+                break;
+        }
+        // Settles once the posted input is handled, whatever it opened meanwhile.
+        PostMessageW(Form1->Handle(), WM_NULL, 0, 0);
+        support::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
+};
+
+TEST_P(CheckBox, OpensThePathDialogOnlyForAMouseTickWithoutAFile) {
+    const TickCase& c = GetParam();
+    const std::wstring before = c.validPath ? companion : L"C:\\before\\old.exe";
+    Form2->EditRaiDrivePath.SetText(before);
+    Form1->CBRaiDrive.SetChecked(c.tickedBefore);
+
+    if (c.reply == Reply::None) {
+        MustNotOpen guard(kPathDialog);
+        Send(c.input);
+        EXPECT_FALSE(guard.Seen());
+        EXPECT_EQ(Form1->CBRaiDrive.Checked(), c.tickedAfter);
+        EXPECT_EQ(Form2->EditRaiDrivePath.Text(), before);
+        return;
+    }
+    support::Answer a(kPathDialog, [&](HWND w) {
+        if (c.reply == Reply::ApplyFile) {
+            SetWindowTextW(Edit(), companion.c_str());
+            support::PressButton(w, L"Apply");
+        } else {
+            support::PressButton(w, L"Cancel");
+        }
+    });
+    Send(c.input);
+    ASSERT_TRUE(support::PumpUntil([&] { return a.Done() && !IsWindowVisible(Form2->Handle()); }));
+    EXPECT_EQ(Form1->CBRaiDrive.Checked(), c.tickedAfter);
+    EXPECT_EQ(Form2->EditRaiDrivePath.Text(), c.reply == Reply::ApplyFile ? companion : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, CheckBox, testing::ValuesIn(kTickCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The close guard ----
+
+class CloseGuard : public MainWindow {
+protected:
+    // The stand-in agent, run from a folder of its own with its support files.
+    void StartAgent() {
+        for (const wchar_t* file :
+             {L"REDodovevar.exe", L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
+            support::CopyInto(support::AgentStageDir() + L"\\" + file, agentDir.Path());
+        agentProcess = support::Process(agentDir / agent::kExecutable, agentDir.Path());
+        ASSERT_TRUE(support::PumpUntil([] { return GetProcessIdByName(agent::kExecutable) != 0; }));
+    }
+    std::wstring CurrentDir() const { return fs::current_path().wstring(); }
+
+    support::TempDir agentDir;
+    support::Process agentProcess;
+};
+
+TEST_F(CloseGuard, WithoutTheAgentClosesWithoutANotice) {
+    MustNotOpen guard(L"Notice");
+    Form1->Close();
+    EXPECT_TRUE(Application.Terminated);
+    EXPECT_FALSE(guard.Seen());
+}
+
+TEST_F(CloseGuard, OkClosesAndTheAgentKeepsRunning) {
+    StartAgent();
+    support::Answer a(L"Notice", [](HWND w) { support::PressButton(w, L"OK"); });
+    Form1->Close();
+    ASSERT_TRUE(a.Done());
+    EXPECT_TRUE(HasText(a.Text(), kNoticeText)) << Narrow(a.Text());
+    EXPECT_TRUE(Application.Terminated);
+    Sleep(200);
+    EXPECT_TRUE(agentProcess.Running());
+    EXPECT_TRUE(support::Exists(SettingsFile()));
+}
+
+struct VetoCase {
+    const char* name;
+    void (*answer)(HWND);
+};
+
+void PrintTo(const VetoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const VetoCase kVetoes[] = {
+    {"CancelButton", [](HWND w) { support::PressButton(w, L"Cancel"); }},
+    {"Escape", [](HWND w) { support::PressKey(w, VK_ESCAPE); }},
+    {"CloseBox", support::CloseBox},
+};
+
+class CloseVetoed : public CloseGuard, public testing::WithParamInterface<VetoCase> {};
+
+TEST_P(CloseVetoed, WindowStaysAndTheWorkingDirectoryComesBack) {
+    StartAgent();
+    support::TempDir elsewhere;
+    SetCurrentDirectoryW(elsewhere.Path().c_str());
+    support::Answer a(L"Notice", GetParam().answer);
+    Form1->Close();
+    ASSERT_TRUE(a.Done());
+    EXPECT_FALSE(Application.Terminated);
+    EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+    EXPECT_EQ(CurrentDir(), Form1->Arbeitsverzeichnis);
+    EXPECT_FALSE(support::Exists(SettingsFile()));
+    EXPECT_TRUE(agentProcess.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseVetoed, testing::ValuesIn(kVetoes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloseGuard, WorkingDirectoryComesBackAlsoWithoutTheAgent) {
+    support::TempDir elsewhere;
+    SetCurrentDirectoryW(elsewhere.Path().c_str());
+    bool canClose = true;
+    Form1->FormCloseQuery(nullptr, canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(CurrentDir(), Form1->Arbeitsverzeichnis);
+}
+
+TEST_F(CloseGuard, PinnedWindowIsPinnedAgainAfterTheNotice) {
+    StartAgent();
+    Form1->StayOnTopBtnClick(nullptr);
+    bool topmostMeanwhile = true;
+    support::Answer a(L"Notice", [&](HWND w) {
+        topmostMeanwhile = Topmost(Form1->Handle());
+        support::PressButton(w, L"Cancel");
+    });
+    Form1->Close();
+    ASSERT_TRUE(a.Done());
+    EXPECT_FALSE(topmostMeanwhile);
+    EXPECT_TRUE(Topmost(Form1->Handle()));
+    EXPECT_EQ(Form1->FormStyle(), TFormStyle::fsStayOnTop);
+}
+
+TEST_F(CloseGuard, CloseButtonGoesThroughTheGuard) {
+    StartAgent();
+    support::Answer a(L"Notice", [](HWND w) { support::PressButton(w, L"Cancel"); });
+    SendMessageW(Form1->CloseBtn.Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(a.Done());
+    EXPECT_FALSE(Application.Terminated);
+}
+
+TEST_F(CloseGuard, CloseButtonClosesWithoutTheAgent) {
+    SendMessageW(Form1->CloseBtn.Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(Application.Terminated);
+    EXPECT_TRUE(support::Exists(SettingsFile()));
+}
+
+TEST_F(CloseGuard, LogOffIsRefusedOnCancel) {
+    StartAgent();
+    support::Answer a(L"Notice", [](HWND w) { support::PressButton(w, L"Cancel"); });
+    EXPECT_EQ(SendMessageW(Form1->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
+    ASSERT_TRUE(a.Done());
+    EXPECT_FALSE(Application.Terminated);
+}
+
+TEST_F(CloseGuard, LogOffIsAllowedOnOk) {
+    StartAgent();
+    support::Answer a(L"Notice", [](HWND w) { support::PressButton(w, L"OK"); });
+    EXPECT_NE(SendMessageW(Form1->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
+    ASSERT_TRUE(a.Done());
+    EXPECT_TRUE(agentProcess.Running());
+}
+
+// ---- The pin and the web link ----
+
+TEST_F(MainWindow, PinTwiceGoesOnTopAndBack) {
+    HWND pin = Form1->StayOnTopBtn.Handle();
+    auto click = [&] {
+        PostMessageW(pin, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(pin, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        const auto before = Form1->FormStyle();
+        support::PumpUntil([&] { return Form1->FormStyle() != before; });
+    };
+    click();
+    EXPECT_TRUE(Topmost(Form1->Handle()));
+    EXPECT_EQ(Form1->StayOnTopBtn.Glyph.ResourceName(), L"pin1");
+    click();
+    EXPECT_FALSE(Topmost(Form1->Handle()));
+    EXPECT_EQ(Form1->StayOnTopBtn.Glyph.ResourceName(), L"pin0");
+}
+
+TEST_F(MainWindow, WebLabelShowsTheAddressWithoutItsScheme) {
+    const std::wstring address = kMakersWebAddress;
+    const size_t scheme = address.find(L"://");
+    ASSERT_NE(scheme, std::wstring::npos);
+    EXPECT_EQ(Form1->Label2.Caption(), address.substr(scheme + 3));
+}
+
+}  // namespace

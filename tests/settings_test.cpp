@@ -1,0 +1,252 @@
+// The controller's settings file and window position: loaded at the first activation, saved at
+// each close that gets past the guard.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "Agent.h"
+#include "ControllerFixture.h"
+#include "IniFile.h"
+#include "MyFunctions.h"
+#include "Support.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+using namespace forms;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kKey[] = L"TidewakeRemote\\";
+
+std::wstring SettingsFile() {
+    return agent::DataFolder() + L"\\TidewakeSettings.ini";
+}
+
+using Settings = ControllerFixture;
+
+bool Topmost(HWND w) {
+    return GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
+}
+
+// The file as text: UTF-16 after a byte-order mark, else single-byte.
+std::wstring FileText(const std::wstring& path) {
+    const std::string bytes = support::ReadFile(path);
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2),
+                            (bytes.size() - 2) / 2);
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
+// Blank lines carry nothing for the private-profile functions; drop them before comparing.
+std::wstring WithoutBlankLines(std::wstring text) {
+    for (size_t at; (at = text.find(L"\r\n\r\n")) != std::wstring::npos;) text.erase(at, 2);
+    if (text.starts_with(L"\r\n")) text.erase(0, 2);
+    return text;
+}
+
+// RaiDrive where the program looks for it by default, removed again at the end.
+class DefaultCompanion {
+public:
+    DefaultCompanion()
+        : folder_(GetSpecialFolderPath(CSIDL_PROGRAM_FILES) + L"\\OpenBoxLab"),
+          path_(folder_ + L"\\RaiDrive\\RaiDrive.exe") {
+        fs::create_directories(folder_ + L"\\RaiDrive");
+        support::WriteFile(path_, "MZ");
+    }
+    ~DefaultCompanion() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring folder_, path_;
+};
+
+struct LoadCase {
+    const char* name;
+    const char* file;  // nullptr: no settings file
+    bool companionInstalled;
+    const wchar_t* path;  // nullptr: the default companion path
+    bool run;
+    bool pinned;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LoadCase kLoadCases[] = {
+    {"NoFileNoRaiDrive", nullptr, false, L"", false, false},
+    {"NoFileRaiDriveInstalled", nullptr, true, nullptr, false, false},
+    {"FileWithoutPathTakesTheDefault", "[RaiDrive]\r\nRun=0\r\n", true, nullptr, false, false},
+    {"PathPresentButEmpty", "[RaiDrive]\r\nPath=\r\n", true, L"", false, false},
+    {"PathNotChecked", "[RaiDrive]\r\nPath=C:\\nowhere\\x.exe\r\nRun=1\r\n", false,
+     L"C:\\nowhere\\x.exe", true, false},
+    {"RunTwo", "[RaiDrive]\r\nRun=2\r\n", false, L"", true, false},
+    {"RunHexWithPrefix0x", "[RaiDrive]\r\nRun=0x1\r\n", false, L"", true, false},
+    {"RunHexWithDollar", "[RaiDrive]\r\nRun=$A\r\n", false, L"", true, false},
+    {"RunNegativeAfterBlank", "[RaiDrive]\r\nRun= -1\r\n", false, L"", true, false},
+    {"RunZero", "[RaiDrive]\r\nRun=0\r\n", false, L"", false, false},
+    {"RunYes", "[RaiDrive]\r\nRun=yes\r\n", false, L"", false, false},
+    {"RunEmpty", "[RaiDrive]\r\nRun=\r\n", false, L"", false, false},
+    {"RunTrue", "[RaiDrive]\r\nRun=true\r\n", false, L"", false, false},
+    {"NamesInAnotherCase", "[raidrive]\r\nRUN=1\r\nPATH=C:\\a.exe\r\n[GENERAL]\r\nstayontop=1\r\n",
+     false, L"C:\\a.exe", true, true},
+    {"StayOnTop", "[General]\r\nStayOnTop=1\r\n", false, L"", false, true},
+    {"StayOnTopZero", "[General]\r\nStayOnTop=0\r\n", false, L"", false, false},
+};
+
+class SettingsLoad : public Settings, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(SettingsLoad, FirstActivationSetsTheControls) {
+    const LoadCase& c = GetParam();
+    std::optional<DefaultCompanion> companion;
+    if (c.companionInstalled) companion.emplace();
+    if (c.file) support::WriteFile(SettingsFile(), c.file);
+
+    Start();
+
+    EXPECT_EQ(Form2->EditRaiDrivePath.Text(), c.path ? c.path : companion->Path());
+    EXPECT_EQ(Form1->CBRaiDrive.Checked(), c.run);
+    EXPECT_EQ(Form1->FormStyle() == TFormStyle::fsStayOnTop, c.pinned);
+    EXPECT_EQ(Topmost(Form1->Handle()), c.pinned);
+    EXPECT_EQ(Form1->StayOnTopBtn.Glyph.ResourceName(), c.pinned ? L"pin1" : L"pin0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, SettingsLoad, testing::ValuesIn(kLoadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Settings, LaterActivationsDoNotLoadAgain) {
+    support::WriteFile(SettingsFile(), "[RaiDrive]\r\nPath=C:\\first.exe\r\n");
+    Start();
+    support::WriteFile(SettingsFile(), "[RaiDrive]\r\nPath=C:\\second.exe\r\n");
+    SendMessageW(Form1->Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    SendMessageW(Form1->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(Form2->EditRaiDrivePath.Text(), L"C:\\first.exe");
+}
+
+TEST_F(Settings, AFreshFileHoldsTheEntriesInOrderAsUtf16) {
+    Start();
+    Form2->EditRaiDrivePath.SetText(L"C:\\Tools\\mount.exe");
+    Form1->CBRaiDrive.SetChecked(true);
+    Form1->StayOnTopBtnClick(nullptr);
+    Form1->Close();
+    ASSERT_TRUE(Application.Terminated);
+
+    const std::string bytes = support::ReadFile(SettingsFile());
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(WithoutBlankLines(FileText(SettingsFile())),
+              L"[RaiDrive]\r\nPath=C:\\Tools\\mount.exe\r\nRun=1\r\n"
+              L"[General]\r\nStayOnTop=1\r\n");
+}
+
+TEST_F(Settings, SaveRewritesItsEntriesInPlaceAndKeepsTheRest) {
+    support::WriteFile(SettingsFile(),
+                       "[Other]\r\nKey=Value\r\n"
+                       "[RaiDrive]\r\nExtra=kept\r\nRun=yes\r\nPath=C:\\old.exe\r\n"
+                       "[General]\r\nStayOnTop=true\r\nMore=1\r\n");
+    Start();
+    ASSERT_EQ(Form2->EditRaiDrivePath.Text(), L"C:\\old.exe");
+    Form2->EditRaiDrivePath.SetText(L"");
+    Form1->Close();
+    ASSERT_TRUE(Application.Terminated);
+
+    EXPECT_EQ(WithoutBlankLines(FileText(SettingsFile())),
+              L"[Other]\r\nKey=Value\r\n"
+              L"[RaiDrive]\r\nExtra=kept\r\nRun=0\r\nPath=\r\n"
+              L"[General]\r\nStayOnTop=0\r\nMore=1\r\n");
+}
+
+TEST_F(Settings, PathInAnyScriptSurvivesSaveAndLoad) {
+    const std::wstring path = L"C:\\Программы\\日本\\RaiDrive.exe";
+    Start();
+    Form2->EditRaiDrivePath.SetText(path);
+    Form1->Close();
+    Stop();
+
+    Start();
+    EXPECT_EQ(Form2->EditRaiDrivePath.Text(), path);
+}
+
+TEST_F(Settings, CloseSavesThePositionInTheRegistry) {
+    Start();
+    Form1->SetLeft(312);
+    Form1->SetTop(207);
+    Form1->Close();
+    EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 312);
+    EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 207);
+}
+
+TEST_F(Settings, MinimisedAtCloseSavesTheRestoredPosition) {
+    Start();
+    Form1->SetLeft(401);
+    Form1->SetTop(233);
+    ShowWindow(Form1->Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(Form1->Handle()));
+    Form1->Close();
+    EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 401);
+    EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 233);
+}
+
+TEST_F(Settings, StartComesAtTheSavedPosition) {
+    WriteRegInteger(kKey, L"Left", 123);
+    WriteRegInteger(kKey, L"Top", 98);
+    Start();
+    EXPECT_EQ(Form1->Left(), 123);
+    EXPECT_EQ(Form1->Top(), 98);
+}
+
+// As root under Wine the read-only attribute stops no write; a folder at the file's path does.
+TEST_F(Settings, UnwritableSettingsKeepTheWindowOpenAtEachClose) {
+    fs::create_directories(SettingsFile());
+    Start();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        support::DeleteUserKey(L"TidewakeRemote");
+        Form1->SetLeft(200 + attempt * 50);
+        Form1->SetTop(150 + attempt * 20);
+        {
+            support::Answer box(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
+            SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
+            ASSERT_TRUE(box.Done());
+            EXPECT_NE(box.Text().find(L"Unable to write to " + SettingsFile() + L"."),
+                      std::wstring::npos)
+                << Narrow(box.Text());
+        }
+        EXPECT_FALSE(Application.Terminated);
+        EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+        EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 200 + attempt * 50);
+        EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 150 + attempt * 20);
+    }
+}
+
+// Windows ends the program without a close after this; what the user set must not be lost.
+TEST_F(Settings, SessionEndSavesLikeAClose) {
+    Start();
+    Form2->EditRaiDrivePath.SetText(L"C:\\Tools\\mount.exe");
+    Form1->CBRaiDrive.SetChecked(true);
+    Form1->SetLeft(321);
+    Form1->SetTop(111);
+    SendMessageW(Form1->Handle(), WM_ENDSESSION, TRUE, 0);
+
+    TIniFile ini(SettingsFile());
+    EXPECT_EQ(ini.ReadString(L"RaiDrive", L"Path", L"-"), L"C:\\Tools\\mount.exe");
+    EXPECT_EQ(ini.ReadString(L"RaiDrive", L"Run", L"-"), L"1");
+    EXPECT_EQ(ini.ReadString(L"General", L"StayOnTop", L"-"), L"0");
+    EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 321);
+    EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 111);
+}
+
+TEST_F(Settings, SessionThatGoesOnSavesNothing) {
+    Start();
+    SendMessageW(Form1->Handle(), WM_ENDSESSION, FALSE, 0);
+    EXPECT_FALSE(support::Exists(SettingsFile()));
+    EXPECT_FALSE(Application.Terminated);
+}
+
+}  // namespace
