@@ -1,0 +1,143 @@
+// Tidewake.exe closed from outside while the agent runs: the notice is answered in the program's
+// own process, the agent stays, and the next start finds the place and the pin as they were left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "MyFunctions.h"
+#include "Support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kCaption[] = L"Tidewake  v1.0 R0 Build 2";
+constexpr wchar_t kAgent[] = L"REDodovevar.exe";
+constexpr wchar_t kNoticeText[] =
+    L"Buffalo LinkStation is still running. It will go in standby If you shut\n\r"
+    L"down Windows. However, next time you power on your computer\n\r"
+    L"also the linkStation will fire up. If you want to avoid this,\n\r"
+    L"please initiate a LinkStation shutdown using [Shutdown LinkStation]\n\r"
+    L"button before you log off Windows.\n\r";
+
+bool Poll(const std::function<bool()>& done, DWORD ms = 15000) {
+    for (DWORD waited = 0; !done(); waited += 50) {
+        if (waited > ms) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+// A visible top-level window of that process with that caption.
+HWND FindWindowOf(DWORD pid, const std::wstring& caption) {
+    struct Search {
+        DWORD pid;
+        const std::wstring* caption;
+        HWND found;
+    } s{pid, &caption, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            wchar_t text[256] = L"";
+            GetWindowTextW(h, text, 256);
+            if (owner != s->pid || !IsWindowVisible(h) || *s->caption != text) return TRUE;
+            s->found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+bool Topmost(HWND w) {
+    return GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
+}
+
+class CloseEndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        support::KillAll(kAgent);
+        support::DeleteUserKey(L"TidewakeRemote");
+        fs::copy(support::DistDir(), program_.Path(), fs::copy_options::recursive);
+        for (const wchar_t* file : {kAgent, L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"}) {
+            support::CopyInto(support::AgentStageDir() + L"\\" + file, program_ / L"data");
+            support::CopyInto(support::AgentStageDir() + L"\\" + file, AgentFolder());
+        }
+    }
+    void TearDown() override {
+        support::KillAll(kAgent);
+        support::DeleteUserKey(L"TidewakeRemote");
+    }
+    std::wstring AgentFolder() const { return appData_ / L"Tidewake"; }
+
+    // Starts the program and waits for its first activation, which shows the running agent.
+    HWND Launch(support::Process& tidewake) {
+        tidewake = support::Process(program_ / L"Tidewake.exe", program_.Path());
+        HWND main = nullptr;
+        EXPECT_TRUE(Poll([&] {
+            main = FindWindowOf(tidewake.Id(), kCaption);
+            return main && support::FindChild(main, L"Shutdown LinkStation");
+        }));
+        return main;
+    }
+
+    // Closes the main window and answers the notice with OK from outside.
+    void CloseAnsweringOk(const support::Process& tidewake, HWND main) {
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        HWND notice = nullptr;
+        ASSERT_TRUE(Poll([&] { return (notice = FindWindowOf(tidewake.Id(), L"Notice")); }));
+        EXPECT_EQ(support::ChildTexts(notice), std::wstring(kNoticeText) + L"|OK|Cancel");
+        HWND ok = support::FindChild(notice, L"OK");
+        ASSERT_NE(ok, nullptr);
+        SendMessageW(ok, BM_CLICK, 0, 0);
+        EXPECT_EQ(tidewake.Wait(15000), 0u);
+    }
+
+    support::TempDir program_;
+    support::TempDir appData_;
+    // The controller inherits it.
+    support::ScopedEnv env_{L"AppData", appData_.Path().c_str()};
+};
+
+}  // namespace
+
+TEST_F(CloseEndToEnd, ClosingWithTheAgentRunningKeepsItAndTheNextStartRestoresTheWindow) {
+    support::Process agent(AgentFolder() + L"\\" + kAgent, AgentFolder());
+    ASSERT_TRUE(Poll([&] { return GetProcessIdByName(kAgent) != 0; }));
+
+    support::Process tidewake;
+    HWND main = Launch(tidewake);
+    ASSERT_NE(main, nullptr);
+
+    // Too close to the corner: saved as it is, brought back inside the margins at the next start.
+    SetWindowPos(main, nullptr, 5, 7, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND pin = FindWindowExW(main, nullptr, L"TidewakeSpeedButton", nullptr);
+    ASSERT_NE(pin, nullptr);
+    PostMessageW(pin, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(pin, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    ASSERT_TRUE(Poll([&] { return Topmost(main); }));
+
+    CloseAnsweringOk(tidewake, main);
+    EXPECT_TRUE(agent.Running());
+    EXPECT_EQ(ReadRegInteger(L"TidewakeRemote\\", L"Left", -1), 5);
+    EXPECT_EQ(ReadRegInteger(L"TidewakeRemote\\", L"Top", -1), 7);
+    const std::wstring settings = program_ / L"data\\TidewakeSettings.ini";
+    ASSERT_TRUE(support::Exists(settings));
+    wchar_t value[16] = L"";
+    GetPrivateProfileStringW(L"General", L"StayOnTop", L"", value, 16, settings.c_str());
+    EXPECT_STREQ(value, L"1");
+
+    support::Process again;
+    main = Launch(again);
+    ASSERT_NE(main, nullptr);
+    RECT r;
+    GetWindowRect(main, &r);
+    EXPECT_EQ(r.left, 25);
+    EXPECT_EQ(r.top, 25);
+    EXPECT_TRUE(Poll([&] { return Topmost(main); }));
+
+    CloseAnsweringOk(again, main);
+    EXPECT_TRUE(agent.Running());
+}
