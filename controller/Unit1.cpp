@@ -9,8 +9,6 @@
 #include <shlobj.h>
 #include <uxtheme.h>
 
-#include <filesystem>
-
 using namespace forms;
 
 TForm1* Form1 = nullptr;
@@ -45,8 +43,18 @@ void SetFontColor(TControl& c, TColor color) {
 }
 
 std::wstring CurrentDirectory() {
-    std::error_code ec;
-    return std::filesystem::current_path(ec).wstring();
+    std::wstring dir(GetCurrentDirectoryW(0, nullptr), L'\0');
+    dir.resize(GetCurrentDirectoryW(static_cast<DWORD>(dir.size()), dir.data()));
+    return dir;
+}
+
+// Creates the folder with every missing parent. Failures are not looked at: the copies into
+// it show them.
+void ForceDirectories(const std::wstring& folder) {
+    for (size_t end = folder.find(L'\\', 1); end != std::wstring::npos;
+         end = folder.find(L'\\', end + 1))
+        CreateDirectoryW(folder.substr(0, end).c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
 }
 
 }  // namespace
@@ -113,8 +121,7 @@ void TForm1::FormActivate(TObject*) {
 
     Arbeitsverzeichnis = CurrentDirectory();
     const std::wstring folder = agent::AgentFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    ForceDirectories(folder);
     for (const wchar_t* file : agent::kSupportFiles)
         CopyFileW((agent::DataFolder() + L"\\" + file).c_str(), (folder + L"\\" + file).c_str(),
                   TRUE);

@@ -7,17 +7,25 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+
+// A kernel handle closed with CloseHandle when it goes.
+struct HandleCloser {
+    void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 // ---- Process lookup and termination (MyFunctionsProcess.cpp) ----
 
 // The id of the last process, in the platform's list order, whose executable file name
 // contains the text (case-sensitive); 0 when none does, the text is empty or no list can be had.
-DWORD GetProcessIdByName(const std::wstring& text);
+DWORD GetProcessIdByName(std::wstring_view text);
 // Ends the process at once with exit code 0; id 0 ends nothing. No outcome is reported.
 void KillProcessById(DWORD id);
 // Whether a process list entry's name matches the search text.
-bool ProcessNameMatches(const std::wstring& exeName, const std::wstring& text);
+bool ProcessNameMatches(std::wstring_view exeName, std::wstring_view text);
 
 // ---- Registry, version and folder helpers (MyFunctionsSystem.cpp) ----
 

@@ -2,22 +2,11 @@
 
 #include <tlhelp32.h>
 
-#include <memory>
-
-namespace {
-
-struct HandleCloser {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-}  // namespace
-
-bool ProcessNameMatches(const std::wstring& exeName, const std::wstring& text) {
-    return !text.empty() && exeName.find(text) != std::wstring::npos;
+bool ProcessNameMatches(std::wstring_view exeName, std::wstring_view text) {
+    return !text.empty() && exeName.find(text) != std::wstring_view::npos;
 }
 
-DWORD GetProcessIdByName(const std::wstring& text) {
+DWORD GetProcessIdByName(std::wstring_view text) {
     HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (raw == INVALID_HANDLE_VALUE) return 0;
     UniqueHandle snapshot(raw);
@@ -25,7 +14,7 @@ DWORD GetProcessIdByName(const std::wstring& text) {
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(raw, &entry); more; more = Process32NextW(raw, &entry)) {
-        std::wstring name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
+        std::wstring_view name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
         // No early exit: the last match in list order wins.
         if (ProcessNameMatches(name, text)) result = entry.th32ProcessID;
     }
