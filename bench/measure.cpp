@@ -1,19 +1,29 @@
-// Times the stopper from its launch until the agent process is gone, against launching a
-// program that does nothing until it has exited, alternating the two in one run.
-// Usage: bench_measure <anhalten.exe> <nothing.exe> <agent stage folder> [runs]
+// Whole-process figures, each against a baseline measured in the same run with the runs of the
+// two alternating: the controller's start-up and peak memory against a program that shows one
+// window, the stopper until the agent is gone against a program that does nothing, and the
+// size and imported DLLs of both programs. Prints one table with met or MISSED per target.
+// Usage: bench_measure <dist folder> <agent stage folder> [runs]
+// The baselines bench_window.exe and bench_nothing.exe are taken from this program's folder.
 #include "MyFunctions.h"
+#include "PeImports.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr wchar_t kPositionKey[] = L"Software\\TidewakeRemote";
 
 struct Child {
     PROCESS_INFORMATION pi{};
@@ -71,6 +81,56 @@ double TimeNothing(const std::wstring& nothing) {
     return Now() - start;
 }
 
+// A visible top-level window of the process whose caption starts with the text.
+HWND VisibleWindow(DWORD processId, std::wstring_view caption) {
+    struct Search {
+        DWORD processId;
+        std::wstring_view caption;
+        HWND found;
+    } search{processId, caption, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(lp);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            wchar_t text[256];
+            if (owner != s.processId || !IsWindowVisible(w)) return TRUE;
+            if (!std::wstring_view(text, GetWindowTextW(w, text, 256)).starts_with(s.caption))
+                return TRUE;
+            s.found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+struct Shown {
+    double ms = -1;       // from launch until the window was visible; negative on failure
+    double peakKiB = -1;  // peak working set once the program waits for input
+};
+
+// Launches a program, waits for its window, reads its memory and closes it with WM_CLOSE, as
+// the title bar's close box would.
+Shown TimeShown(const std::wstring& exe, const std::wstring& dir, std::wstring_view caption) {
+    Shown shown;
+    const double start = Now();
+    Child run(exe, dir);
+    if (!run.Started()) return shown;
+    HWND window;
+    while (!(window = VisibleWindow(run.pi.dwProcessId, caption))) {
+        if (Now() - start > 10000 || run.Ends(0)) return shown;
+        Sleep(1);
+    }
+    const double ms = Now() - start;
+    WaitForInputIdle(run.pi.hProcess, 2000);
+    PROCESS_MEMORY_COUNTERS counters{sizeof counters};
+    if (K32GetProcessMemoryInfo(run.pi.hProcess, &counters, sizeof counters))
+        shown.peakKiB = static_cast<double>(counters.PeakWorkingSetSize) / 1024;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (run.Ends(10000)) shown.ms = ms;  // a program that does not close counts as failed
+    return shown;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     size_t n = v.size();
@@ -78,54 +138,147 @@ double Median(std::vector<double> v) {
 }
 
 void Row(const char* what, const std::vector<double>& v) {
-    std::printf("%-34s %5zu %10.1f %8.1f %8.1f\n", what, v.size(), Median(v),
+    std::printf("%-46s %5zu %10.1f %10.1f %10.1f\n", what, v.size(), Median(v),
                 *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+
+void Target(const char* what, const char* measured, bool met) {
+    std::printf("%-46s %16s   %s\n", what, measured, met ? "met" : "MISSED");
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+struct Executable {
+    const char* name;
+    fs::path path;
+    double limitKiB;
+    std::string bytes;
+    std::set<std::string> imports;
+};
+
+bool SystemDll(const std::string& name) {
+    wchar_t system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    return fs::is_regular_file(fs::path(std::wstring(system, n)) / name);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_measure anhalten.exe nothing.exe agent-stage [runs]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_measure dist-folder agent-stage [runs]\n");
         return 2;
     }
-    const std::wstring stopper = argv[1], nothing = argv[2], stage = argv[3];
-    const int runs = argc > 4 ? std::max(7, _wtoi(argv[4])) : 9;
+    const fs::path dist = argv[1], stage = argv[2];
+    const int runs = argc > 3 ? std::max(7, _wtoi(argv[3])) : 9;
+    wchar_t self[MAX_PATH];
+    const fs::path benchFolder = fs::path(self, self + GetModuleFileNameW(nullptr, self, MAX_PATH))
+                                     .parent_path();
+    const std::wstring nothing = (benchFolder / "bench_nothing.exe").wstring();
+    const std::wstring window = (benchFolder / "bench_window.exe").wstring();
 
-    // The agent writes a log beside itself, so it runs from a copy.
-    const fs::path agentFolder = fs::temp_directory_path() / "tidewake-bench";
+    // Everything the programs write goes below one folder: the agent writes a log beside itself,
+    // the controller its settings beside itself and the agent's files into AppData.
+    const fs::path root = fs::temp_directory_path() / "tidewake-bench";
+    const fs::path agentFolder = root / "agent", program = root / "program";
+    fs::remove_all(root);
     fs::create_directories(agentFolder);
-    for (const wchar_t* f : {L"REDodovevar.exe", L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
-        fs::copy_file(fs::path(stage) / f, agentFolder / f, fs::copy_options::overwrite_existing);
+    fs::create_directories(program / "data");
+    fs::create_directories(root / "appdata");
+    for (const wchar_t* f : {L"REDodovevar.exe", L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"}) {
+        fs::copy_file(stage / f, agentFolder / f);
+        fs::copy_file(stage / f, program / "data" / f);
+    }
+    fs::copy_file(dist / "Tidewake.exe", program / "Tidewake.exe");
+    fs::copy_file(dist / "data" / "anhalten.exe", program / "data" / "anhalten.exe");
+    SetEnvironmentVariableW(L"AppData", (root / "appdata").c_str());
+    const std::wstring controller = (program / "Tidewake.exe").wstring();
+    const std::wstring stopper = (program / "data" / "anhalten.exe").wstring();
+    // The controller keeps its position in the registry; leave no key that was not there.
+    HKEY key;
+    const bool hadKey = RegOpenKeyExW(HKEY_CURRENT_USER, kPositionKey, 0, KEY_READ, &key) == 0;
+    if (hadKey) RegCloseKey(key);
 
-    // One unrecorded round of each, so neither pays for a cold file cache.
+    // One unrecorded round of each, so none pays for a cold file cache.
+    TimeShown(controller, program.wstring(), L"Tidewake");
+    TimeShown(window, benchFolder.wstring(), L"Baseline window");
     TimeStop(stopper, agentFolder.wstring());
     TimeNothing(nothing);
 
-    std::vector<double> stops, nothings;
+    std::vector<double> starts, windowStarts, peaks, windowPeaks, stops, nothings;
     for (int i = 0; i < runs; ++i) {
+        const Shown c = TimeShown(controller, program.wstring(), L"Tidewake");
+        const Shown w = TimeShown(window, benchFolder.wstring(), L"Baseline window");
         const double s = TimeStop(stopper, agentFolder.wstring());
         const double n = TimeNothing(nothing);
-        if (s < 0 || n < 0) {
-            std::fprintf(stderr, "run %d failed: %s\n", i + 1,
-                         s < 0 ? "the agent was not ended" : "the do-nothing program hung");
+        const char* failed = c.ms < 0   ? "the controller did not show or did not close"
+                             : w.ms < 0 ? "the window program did not show or did not close"
+                             : s < 0    ? "the agent was not ended"
+                             : n < 0    ? "the do-nothing program hung"
+                                        : nullptr;
+        if (failed) {
+            std::fprintf(stderr, "run %d failed: %s\n", i + 1, failed);
             return 1;
         }
+        starts.push_back(c.ms);
+        windowStarts.push_back(w.ms);
+        peaks.push_back(c.peakKiB);
+        windowPeaks.push_back(w.peakKiB);
         stops.push_back(s);
         nothings.push_back(n);
     }
     std::error_code ec;
-    fs::remove_all(agentFolder, ec);
+    fs::remove_all(root, ec);
+    if (!hadKey) RegDeleteTreeW(HKEY_CURRENT_USER, kPositionKey);
 
-    const double ratio = Median(stops) / Median(nothings);
+    std::printf("%-46s %5s %10s %10s %10s\n", "", "runs", "median", "min", "max");
+    Row("Tidewake.exe from launch until shown, ms", starts);
+    Row("  baseline: one-window program, ms", windowStarts);
+    Row("anhalten.exe from launch until agent gone, ms", stops);
+    Row("  baseline: do-nothing program, ms", nothings);
+    Row("Tidewake.exe peak working set when shown, KiB", peaks);
+    Row("  baseline: one-window program, KiB", windowPeaks);
+
+    Executable programs[] = {{"Tidewake.exe", dist / "Tidewake.exe", 400},
+                             {"anhalten.exe", dist / "data" / "anhalten.exe", 100}};
+    std::printf("\n%-18s %10s %10s  %s\n", "executable", "bytes", "KiB", "imported DLLs");
+    for (Executable& e : programs) {
+        e.bytes = ReadBytes(e.path);
+        e.imports = support::ImportedDlls(e.bytes);
+        std::string names;
+        for (const std::string& dll : e.imports) names += " " + dll;
+        std::printf("%-18s %10zu %10.1f %s\n", e.name, e.bytes.size(), e.bytes.size() / 1024.0,
+                    names.c_str());
+    }
+
+    char text[64];
+    std::printf("\n%-46s %16s   %s\n", "target", "measured", "result");
+    const double startRatio = Median(starts) / Median(windowStarts);
+    std::snprintf(text, sizeof text, "%.2fx", startRatio);
+    Target("start-up at most 1.3x the one-window program", text, startRatio <= 1.3);
+    const double stopRatio = Median(stops) / Median(nothings);
+    std::snprintf(text, sizeof text, "%.2fx", stopRatio);
+    Target("stopper at most 1.2x the do-nothing program", text, stopRatio <= 1.2);
     // "Far below" the controller's 250 ms look-again: at most half of it.
-    const double limit = 125;
-    std::printf("%-34s %5s %10s %8s %8s\n", "", "runs", "median ms", "min ms", "max ms");
-    Row("anhalten.exe until the agent ended", stops);
-    Row("do-nothing program until it ended", nothings);
-    std::printf("ratio of medians: %.2f (target at most 1.20): %s\n", ratio,
-                ratio <= 1.2 ? "met" : "MISSED");
-    std::printf("stopper median %.1f ms (target under %.0f ms, far below 250 ms): %s\n",
-                Median(stops), limit, Median(stops) < limit ? "met" : "MISSED");
+    std::snprintf(text, sizeof text, "%.1f ms", Median(stops));
+    Target("stopper under 125 ms (controller looks at 250)", text, Median(stops) < 125);
+    for (const Executable& e : programs) {
+        std::snprintf(text, sizeof text, "%.1f KiB", e.bytes.size() / 1024.0);
+        const std::string what = std::string(e.name) + " under " +
+                                 std::to_string(static_cast<int>(e.limitKiB)) + " KiB";
+        Target(what.c_str(), text, e.bytes.size() < e.limitKiB * 1024);
+    }
+    for (const Executable& e : programs) {
+        const size_t system = static_cast<size_t>(
+            std::count_if(e.imports.begin(), e.imports.end(), SystemDll));
+        std::snprintf(text, sizeof text, "%zu of %zu", system, e.imports.size());
+        const std::string what = std::string(e.name) + " imports system DLLs only";
+        Target(what.c_str(), text, system == e.imports.size() && e.imports.count("kernel32.dll"));
+    }
+    std::printf("%-46s %15.2fx   (no target)\n", "peak memory against the one-window program",
+                Median(peaks) / Median(windowPeaks));
     return 0;
 }

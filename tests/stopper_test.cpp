@@ -2,6 +2,7 @@
 // imports nothing that a folder full of the agent's DLLs could stand in for.
 #include "Forms.h"
 #include "MyFunctions.h"
+#include "PeImports.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -179,45 +180,6 @@ TEST(StopperResources, DescriptionIconAndNoVersionBlock) {
 
 // ---- Imported DLLs ----
 
-// The DLL names of a PE file's import and delay-import tables, in lower case.
-std::set<std::string> ImportedDlls(const std::wstring& path) {
-    const std::string file = support::ReadFile(path);
-    auto at = [&](size_t offset) { return file.data() + offset; };
-    IMAGE_DOS_HEADER dos;
-    memcpy(&dos, at(0), sizeof dos);
-    IMAGE_NT_HEADERS64 nt;
-    memcpy(&nt, at(dos.e_lfanew), sizeof nt);
-    const size_t sections = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
-                            nt.FileHeader.SizeOfOptionalHeader;
-    auto fileOffset = [&](DWORD rva) -> size_t {
-        for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
-            IMAGE_SECTION_HEADER s;
-            memcpy(&s, at(sections + i * sizeof s), sizeof s);
-            if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
-                return rva - s.VirtualAddress + s.PointerToRawData;
-        }
-        throw std::runtime_error("address outside every section");
-    };
-    std::set<std::string> names;
-    auto walk = [&](int directory, size_t entrySize, size_t nameField) {
-        const IMAGE_DATA_DIRECTORY& d = nt.OptionalHeader.DataDirectory[directory];
-        if (d.VirtualAddress == 0) return;
-        for (size_t e = fileOffset(d.VirtualAddress);; e += entrySize) {
-            DWORD nameRva;
-            memcpy(&nameRva, at(e + nameField), sizeof nameRva);
-            if (nameRva == 0) break;
-            std::string name = at(fileOffset(nameRva));
-            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-            names.insert(name);
-        }
-    };
-    walk(IMAGE_DIRECTORY_ENTRY_IMPORT, sizeof(IMAGE_IMPORT_DESCRIPTOR),
-         offsetof(IMAGE_IMPORT_DESCRIPTOR, Name));
-    walk(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT, sizeof(IMAGE_DELAYLOAD_DESCRIPTOR),
-         offsetof(IMAGE_DELAYLOAD_DESCRIPTOR, DllNameRVA));
-    return names;
-}
-
 TEST(Imports, OnlyAllowedSystemDlls) {
     struct Case {
         std::wstring exe;
@@ -234,7 +196,7 @@ TEST(Imports, OnlyAllowedSystemDlls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(forms::Narrow(c.exe));
-        std::set<std::string> imported = ImportedDlls(c.exe);
+        std::set<std::string> imported = support::ImportedDlls(support::ReadFile(c.exe));
         EXPECT_TRUE(imported.count("kernel32.dll")) << "the import table was not read";
         for (const std::string& dll : imported) EXPECT_TRUE(c.allowed.count(dll)) << dll;
     }
