@@ -1,93 +1,34 @@
 // Tidewake.exe from a copy of the program folder, driven from outside by window messages, with
 // the stand-in agent in its data folder and a private agent folder.
+#include "Driver.h"
 #include "Forms.h"
 #include "Support.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
-#include <tlhelp32.h>
 
-#include <filesystem>
-#include <functional>
-
-namespace fs = std::filesystem;
+using driver::AgentId;
+using driver::ClientRect;
+using driver::Maximum;
+using driver::Poll;
+using driver::Position;
+using driver::Text;
 
 namespace {
 
-constexpr wchar_t kCaption[] = L"Tidewake  v1.0 R0 Build 2";
-constexpr wchar_t kAgent[] = L"REDodovevar.exe";
-
-bool Poll(const std::function<bool()>& done, DWORD ms = 15000) {
-    for (DWORD waited = 0; !done(); waited += 50) {
-        if (waited > ms) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
-DWORD AgentId() {
-    DWORD id = 0;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W e{sizeof e};
-    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
-        if (_wcsicmp(e.szExeFile, kAgent) == 0) id = e.th32ProcessID;
-    CloseHandle(snap);
-    return id;
-}
-
-std::wstring Text(HWND w) {
-    wchar_t text[256] = L"";
-    GetWindowTextW(w, text, 256);
-    return text;
-}
-
-// A child's place in its parent's client area.
-RECT ClientRect(HWND child) {
-    RECT r;
-    GetWindowRect(child, &r);
-    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
-int Position(HWND bar) {
-    return static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
-}
-
-int Maximum(HWND bar) {
-    return static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
-}
-
 class EndToEnd : public testing::Test {
 protected:
-    void SetUp() override {
-        support::KillAll(kAgent);
-        support::DeleteUserKey(L"TidewakeRemote");
-        fs::copy(support::DistDir(), program_.Path(), fs::copy_options::recursive);
-        for (const wchar_t* file : {kAgent, L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
-            support::CopyInto(support::AgentStageDir() + L"\\" + file, program_ / L"data");
-    }
-    void TearDown() override {
-        support::KillAll(kAgent);
-        support::DeleteUserKey(L"TidewakeRemote");
-    }
-
-    support::TempDir program_;
-    support::TempDir appData_;
-    // The controller inherits it and deploys the agent below it.
-    support::ScopedEnv env_{L"AppData", appData_.Path().c_str()};
+    driver::StagedProgram program_;
 };
 
 }  // namespace
 
 TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
-    support::Process tidewake(program_ / L"Tidewake.exe", program_.Path());
-    HWND main = nullptr;
-    ASSERT_TRUE(Poll([&] {
-        main = FindWindowW(nullptr, kCaption);
-        return main && IsWindowVisible(main);
-    }));
+    support::Process tidewake;
+    HWND main = program_.Launch(tidewake);
+    ASSERT_NE(main, nullptr);
     // The first activation has deployed the support files.
-    ASSERT_TRUE(Poll([&] { return support::Exists(appData_ / L"Tidewake\\nasexo.ini"); }));
+    ASSERT_TRUE(Poll([&] { return support::Exists(program_.AgentFolder() + L"\\nasexo.ini"); }));
 
     RECT client;
     GetClientRect(main, &client);
@@ -137,7 +78,7 @@ TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
     EXPECT_EQ(gui.hwndFocus, button);
 
     // Power on: the agent is deployed and started, and the real timer fills the bar.
-    const std::wstring deployed = appData_ / L"Tidewake\\REDodovevar.exe";
+    const std::wstring deployed = program_.AgentFolder() + L"\\REDodovevar.exe";
     PostMessageW(button, BM_CLICK, 0, 0);
     ASSERT_TRUE(Poll([] { return AgentId() != 0; }));
     EXPECT_TRUE(support::Exists(deployed));
@@ -152,7 +93,7 @@ TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
     ASSERT_TRUE(Poll([&] { return Maximum(bar) == 360; }));
     EXPECT_EQ(Text(button), L"Power On LinkStation");
     EXPECT_FALSE(support::Exists(deployed));
-    EXPECT_TRUE(support::Exists(appData_ / L"Tidewake\\nasexo.ini"));
+    EXPECT_TRUE(support::Exists(program_.AgentFolder() + L"\\nasexo.ini"));
     const int start = Position(bar);
     EXPECT_LE(start, 360);
     EXPECT_GT(start, 350);

@@ -1,0 +1,129 @@
+#include "Driver.h"
+
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace driver {
+
+bool Poll(const std::function<bool()>& done, DWORD ms) {
+    for (DWORD waited = 0; !done(); waited += 50) {
+        if (waited > ms) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+DWORD AgentId() {
+    DWORD id = 0;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W e{sizeof e};
+    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
+        if (_wcsicmp(e.szExeFile, kAgent) == 0) id = e.th32ProcessID;
+    CloseHandle(snap);
+    return id;
+}
+
+std::wstring Text(HWND w) {
+    // Asked of the window itself: GetWindowText of another process's edit misses what was typed.
+    wchar_t text[512] = L"";
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(w, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
+                        &length);
+    return text;
+}
+
+RECT ClientRect(HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+RECT ScreenRect(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+int Position(HWND bar) {
+    return static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
+}
+
+int Maximum(HWND bar) {
+    return static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+}
+
+bool Topmost(HWND w) {
+    return GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
+}
+
+HWND FindWindowOf(DWORD pid, const std::wstring& caption) {
+    struct Search {
+        DWORD pid;
+        const std::wstring* caption;
+        HWND found;
+    } s{pid, &caption, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            if (owner != s->pid || !IsWindowVisible(h) || *s->caption != Text(h)) return TRUE;
+            s->found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+HWND WaitForWindow(DWORD pid, const std::wstring& caption) {
+    HWND w = nullptr;
+    Poll([&] { return (w = FindWindowOf(pid, caption)) != nullptr; });
+    return w;
+}
+
+void Click(HWND control) {
+    RECT r;
+    GetClientRect(control, &r);
+    const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(control, WM_LBUTTONUP, 0, at);
+}
+
+HWND Focused(HWND window) {
+    GUITHREADINFO gui{sizeof gui};
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui);
+    return gui.hwndFocus;
+}
+
+void Type(HWND window, const std::wstring& text) {
+    HWND target = Focused(window) ? Focused(window) : window;
+    for (wchar_t c : text) PostMessageW(target, WM_CHAR, c, 1);
+}
+
+StagedProgram::StagedProgram() {
+    support::KillAll(kAgent);
+    support::DeleteUserKey(L"TidewakeRemote");
+    fs::copy(support::DistDir(), program_.Path(), fs::copy_options::recursive);
+    for (const wchar_t* file : {kAgent, L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
+        support::CopyInto(support::AgentStageDir() + L"\\" + file, program_ / L"data");
+}
+
+StagedProgram::~StagedProgram() {
+    // Before the folders go: a running agent holds its executable.
+    support::KillAll(kAgent);
+    support::DeleteUserKey(L"TidewakeRemote");
+}
+
+HWND StagedProgram::Launch(support::Process& tidewake) const {
+    tidewake = support::Process(program_ / L"Tidewake.exe", program_.Path());
+    HWND main = nullptr;
+    Poll([&] { return (main = FindWindowOf(tidewake.Id(), kMainCaption)) != nullptr; });
+    return main;
+}
+
+}  // namespace driver

@@ -1,0 +1,63 @@
+// Drives the shipped Tidewake.exe from outside, the way a user does: a staged copy of the program
+// folder, its windows found across processes, and the inputs a user has.
+#pragma once
+
+#include "Support.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace driver {
+
+constexpr wchar_t kMainCaption[] = L"Tidewake  v1.0 R0 Build 2";
+constexpr wchar_t kAgent[] = L"REDodovevar.exe";
+
+// Waits (without handling messages of its own) until the condition holds or the time is up.
+bool Poll(const std::function<bool()>& done, DWORD ms = 15000);
+
+// The id of a running agent, or 0.
+DWORD AgentId();
+
+// What the window shows as its text (WM_GETTEXT).
+std::wstring Text(HWND w);
+// A child's place in its parent's client area.
+RECT ClientRect(HWND child);
+RECT ScreenRect(HWND w);
+int Position(HWND bar);
+int Maximum(HWND bar);
+bool Topmost(HWND w);
+
+// A visible top-level window of that process with that caption, or nullptr.
+HWND FindWindowOf(DWORD pid, const std::wstring& caption);
+// The same, waited for.
+HWND WaitForWindow(DWORD pid, const std::wstring& caption);
+
+// A left click in the middle of a control.
+void Click(HWND control);
+// The control with the keyboard focus in that window's thread, or nullptr.
+HWND Focused(HWND window);
+// Characters typed into the control that has the keyboard focus of that window's thread.
+void Type(HWND window, const std::wstring& text);
+
+// The program folder (Tidewake.exe with data\anhalten.exe and the agent's four files) in a fresh
+// temporary folder, a private AppData inherited by the program, no saved window position and no
+// agent running.
+class StagedProgram {
+public:
+    StagedProgram();
+    ~StagedProgram();
+    std::wstring operator/(const std::wstring& name) const { return program_ / name; }
+    const std::wstring& Folder() const { return program_.Path(); }
+    std::wstring AgentFolder() const { return appData_ / L"Tidewake"; }
+    // Starts the program and waits until its main window is on screen (nullptr if it never is).
+    HWND Launch(support::Process& tidewake) const;
+
+private:
+    support::TempDir program_;
+    support::TempDir appData_;
+    support::ScopedEnv env_{L"AppData", appData_.Path().c_str()};
+};
+
+}  // namespace driver
