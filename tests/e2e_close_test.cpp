@@ -2,17 +2,16 @@
 // own process, the agent stays, and the next start finds the place and the pin as they were left.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
-
+#include "Driver.h"
 #include "MyFunctions.h"
 #include "Support.h"
 
-namespace fs = std::filesystem;
+using driver::FindWindowOf;
+using driver::Poll;
+using driver::Topmost;
 
 namespace {
 
-constexpr wchar_t kCaption[] = L"Tidewake  v1.0 R0 Build 2";
 constexpr wchar_t kAgent[] = L"REDodovevar.exe";
 constexpr wchar_t kNoticeText[] =
     L"Buffalo LinkStation is still running. It will go in standby If you shut\n\r"
@@ -21,65 +20,19 @@ constexpr wchar_t kNoticeText[] =
     L"please initiate a LinkStation shutdown using [Shutdown LinkStation]\n\r"
     L"button before you log off Windows.\n\r";
 
-bool Poll(const std::function<bool()>& done, DWORD ms = 15000) {
-    for (DWORD waited = 0; !done(); waited += 50) {
-        if (waited > ms) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
-// A visible top-level window of that process with that caption.
-HWND FindWindowOf(DWORD pid, const std::wstring& caption) {
-    struct Search {
-        DWORD pid;
-        const std::wstring* caption;
-        HWND found;
-    } s{pid, &caption, nullptr};
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(h, &owner);
-            wchar_t text[256] = L"";
-            GetWindowTextW(h, text, 256);
-            if (owner != s->pid || !IsWindowVisible(h) || *s->caption != text) return TRUE;
-            s->found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
-bool Topmost(HWND w) {
-    return GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
-}
-
 class CloseEndToEnd : public testing::Test {
 protected:
     void SetUp() override {
-        support::KillAll(kAgent);
-        support::DeleteUserKey(L"TidewakeRemote");
-        fs::copy(support::DistDir(), program_.Path(), fs::copy_options::recursive);
-        for (const wchar_t* file : {kAgent, L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"}) {
-            support::CopyInto(support::AgentStageDir() + L"\\" + file, program_ / L"data");
+        for (const wchar_t* file : {kAgent, L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
             support::CopyInto(support::AgentStageDir() + L"\\" + file, AgentFolder());
-        }
     }
-    void TearDown() override {
-        support::KillAll(kAgent);
-        support::DeleteUserKey(L"TidewakeRemote");
-    }
-    std::wstring AgentFolder() const { return appData_ / L"Tidewake"; }
+    std::wstring AgentFolder() const { return program_.AgentFolder(); }
 
     // Starts the program and waits for its first activation, which shows the running agent.
     HWND Launch(support::Process& tidewake) {
-        tidewake = support::Process(program_ / L"Tidewake.exe", program_.Path());
-        HWND main = nullptr;
-        EXPECT_TRUE(Poll([&] {
-            main = FindWindowOf(tidewake.Id(), kCaption);
-            return main && support::FindChild(main, L"Shutdown LinkStation");
-        }));
+        HWND main = program_.Launch(tidewake);
+        EXPECT_TRUE(
+            Poll([&] { return main && support::FindChild(main, L"Shutdown LinkStation"); }));
         return main;
     }
 
@@ -95,10 +48,7 @@ protected:
         EXPECT_EQ(tidewake.Wait(15000), 0u);
     }
 
-    support::TempDir program_;
-    support::TempDir appData_;
-    // The controller inherits it.
-    support::ScopedEnv env_{L"AppData", appData_.Path().c_str()};
+    driver::StagedProgram program_;
 };
 
 }  // namespace
