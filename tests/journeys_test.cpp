@@ -260,7 +260,7 @@ TEST_F(Journey, PathDialogApplyAndCancel) {
     EXPECT_EQ(Text(edit), L"") << "no RaiDrive installed";
 
     // A path that names nothing is refused and the dialog stays.
-    const std::wstring nowhere = staged_ / L"nowhere\\RaiDrive.exe";
+    const std::wstring nowhere = L"C:\\Program Files\\OpenBoxLab\\RaiDrive\\RaiDrive.exe";
     TypeOver(dialog, edit, nowhere);
     EXPECT_EQ(Text(edit), nowhere);
     Screenshot::Of(dialog).Save(L"path-dialog");

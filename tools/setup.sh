@@ -74,7 +74,9 @@ start_wine() {
     fi
     # Debian's Wine does not load the Tahoma of fonts-wine from its data folder, and without
     # it every label falls back to a much wider font; the prefix's own font folder is read.
-    cp -n /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    # Marlett draws the title-bar buttons, which show as letters without it.
+    cp -n /usr/share/wine/fonts/tahoma*.ttf /usr/share/wine/fonts/marlett.ttf \
+        "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     # One server for the whole run, so no wine call pays the start-up again.
     wineserver -p >/dev/null 2>&1
 }
