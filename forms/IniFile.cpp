@@ -1,7 +1,5 @@
 #include "IniFile.h"
 
-#include <cwctype>
-
 namespace forms {
 
 std::optional<int> ParseIniInteger(const std::wstring& text) {
@@ -24,8 +22,11 @@ std::optional<int> ParseIniInteger(const std::wstring& text) {
         int digit;
         if (c >= L'0' && c <= L'9')
             digit = c - L'0';
-        else if (base == 16 && std::iswxdigit(c))
-            digit = (std::towlower(c) - L'a') + 10;
+        // Only ASCII letters: the C library counts fullwidth ones as hexadecimal digits too.
+        else if (base == 16 && c >= L'a' && c <= L'f')
+            digit = c - L'a' + 10;
+        else if (base == 16 && c >= L'A' && c <= L'F')
+            digit = c - L'A' + 10;
         else
             return std::nullopt;
         value = value * base + digit;
