@@ -145,8 +145,9 @@ HWND FindOwnWindow(const std::wstring& caption) {
             DWORD pid = 0;
             GetWindowThreadProcessId(h, &pid);
             if (pid != GetCurrentProcessId() || !IsWindowVisible(h)) return TRUE;
+            // No WM_GETTEXT: the window's thread may be waiting for this one.
             wchar_t text[512];
-            GetWindowTextW(h, text, 512);
+            InternalGetWindowText(h, text, 512);
             if (*s->caption == text) {
                 s->found = h;
                 return FALSE;
