@@ -4,11 +4,6 @@
 // what it shows, closes it and checks that nothing that was there got lost. Generated cases
 // come from a fixed seed; each case has its own generator, so a failing one is replayed by
 // setting TIDEWAKE_SWEEP_CASE to its number.
-#include "ControllerFixture.h"
-
-#include "Agent.h"
-#include "MyFunctions.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +19,10 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+#include "Agent.h"
+#include "ControllerFixture.h"
+#include "MyFunctions.h"
 
 using namespace forms;
 namespace fs = std::filesystem;
@@ -104,11 +103,11 @@ const std::vector<BoolValue> kBoolValues = {
     {L"\t1", false},
     {L"x1", false},
     {L"0x-1", false},
-    {L"\u0663", false},          // Arabic-Indic three
+    {L"\u0663", false},  // Arabic-Indic three
     {L"$\u0663", false},
-    {L"\uFF11", false},          // fullwidth one
-    {L"$\uFF10", false},         // fullwidth zero
-    {L"$\uFF21", false},         // fullwidth A
+    {L"\uFF11", false},   // fullwidth one
+    {L"$\uFF10", false},  // fullwidth zero
+    {L"$\uFF21", false},  // fullwidth A
     {L"yes", false},
     {L"true", false},
     {L"", false},
@@ -133,43 +132,58 @@ std::string Encode(const std::wstring& text, Encoding e) {
     auto narrow = [&](UINT cp) {
         std::string out(text.size() * 4 + 1, '\0');
         out.resize(WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()),
-                                       out.data(), static_cast<int>(out.size()), nullptr,
-                                       nullptr));
+                                       out.data(), static_cast<int>(out.size()), nullptr, nullptr));
         return out;
     };
     switch (e) {
-    case Encoding::Ansi:
-        return narrow(CP_ACP);
-    case Encoding::Utf8Bom:
-        return "\xEF\xBB\xBF" + narrow(CP_UTF8);
-    case Encoding::Utf16Le:
-    case Encoding::Utf16Be: {
-        std::string out = e == Encoding::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
-        for (wchar_t c : text) {
-            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
-            out += e == Encoding::Utf16Le ? std::string{lo, hi} : std::string{hi, lo};
+        case Encoding::Ansi: return narrow(CP_ACP);
+        case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + narrow(CP_UTF8);
+        case Encoding::Utf16Le:
+        case Encoding::Utf16Be: {
+            std::string out = e == Encoding::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
+            for (wchar_t c : text) {
+                const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+                out += e == Encoding::Utf16Le ? std::string{lo, hi} : std::string{hi, lo};
+            }
+            return out;
         }
-        return out;
-    }
     }
     return {};
 }
 
 std::wstring LongText(std::mt19937& rng, size_t n) {
     std::wstring s = L"C:\\";
-    while (s.size() < n) s += static_cast<wchar_t>(Between(rng, 0, 9) ? L'a' + Between(rng, 0, 25) : L'\\');
+    while (s.size() < n)
+        s += static_cast<wchar_t>(Between(rng, 0, 9) ? L'a' + Between(rng, 0, 25) : L'\\');
     return s;
 }
 
 // An INI text with repeated sections and keys, names in any case, odd values, long lines,
 // comments, blank lines, lines without an equals sign and mixed line ends.
 std::wstring GeneratedIni(std::mt19937& rng) {
-    static const std::vector<std::wstring> sections = {
-        L"RaiDrive", L"raidrive", L"RAIDRIVE", L"General", L"general", L"Other",
-        L"RaiDrive2", L" RaiDrive ", L"\u0420\u0430\u0437\u0434\u0435\u043B", L"x", L""};
-    static const std::vector<std::wstring> keys = {
-        L"Path", L"PATH", L"path", L"Run", L"RUN", L"StayOnTop", L"stayontop", L"Other",
-        L"Path2", L" Run", L"\u041A\u043B\u044E\u0447", L"k"};
+    static const std::vector<std::wstring> sections = {L"RaiDrive",
+                                                       L"raidrive",
+                                                       L"RAIDRIVE",
+                                                       L"General",
+                                                       L"general",
+                                                       L"Other",
+                                                       L"RaiDrive2",
+                                                       L" RaiDrive ",
+                                                       L"\u0420\u0430\u0437\u0434\u0435\u043B",
+                                                       L"x",
+                                                       L""};
+    static const std::vector<std::wstring> keys = {L"Path",
+                                                   L"PATH",
+                                                   L"path",
+                                                   L"Run",
+                                                   L"RUN",
+                                                   L"StayOnTop",
+                                                   L"stayontop",
+                                                   L"Other",
+                                                   L"Path2",
+                                                   L" Run",
+                                                   L"\u041A\u043B\u044E\u0447",
+                                                   L"k"};
     static const std::vector<std::wstring> ends = {L"\r\n", L"\r\n", L"\r\n", L"\n"};
     std::wstring text;
     if (Between(rng, 0, 5) == 0) text += L"stray=line before any section\r\n";
@@ -181,17 +195,17 @@ std::wstring GeneratedIni(std::mt19937& rng) {
         const int entryCount = Between(rng, 0, 8);
         for (int e = 0; e < entryCount; ++e) {
             switch (Between(rng, 0, 19)) {
-            case 0: text += L"; a comment"; break;
-            case 1: text += L""; break;
-            case 2: text += L"no equals sign here"; break;
-            case 3: text += Pick(rng, keys) + L"=" + LongText(rng, 5000); break;
-            case 4:
-                text += (Between(rng, 0, 3) ? L"Filler" : Pick(rng, keys)) + L"=" +
-                        LongText(rng, Between(rng, 0, 3) ? 3000 : 100000);
-                break;
-            default:
-                text += Pick(rng, keys) + (Between(rng, 0, 3) ? L"=" : L" = ") +
-                        Written(Pick(rng, kBoolValues).text, Between(rng, 0, 4) == 0);
+                case 0: text += L"; a comment"; break;
+                case 1: text += L""; break;
+                case 2: text += L"no equals sign here"; break;
+                case 3: text += Pick(rng, keys) + L"=" + LongText(rng, 5000); break;
+                case 4:
+                    text += (Between(rng, 0, 3) ? L"Filler" : Pick(rng, keys)) + L"=" +
+                            LongText(rng, Between(rng, 0, 3) ? 3000 : 100000);
+                    break;
+                default:
+                    text += Pick(rng, keys) + (Between(rng, 0, 3) ? L"=" : L" = ") +
+                            Written(Pick(rng, kBoolValues).text, Between(rng, 0, 4) == 0);
             }
             text += Pick(rng, ends);
         }
@@ -230,9 +244,9 @@ std::string Mutated(std::mt19937& rng) {
     for (int i = 0; i < edits && s.size() > unit; ++i) {
         const size_t at = std::uniform_int_distribution<size_t>(1, s.size() / unit - 1)(rng) * unit;
         switch (Between(rng, 0, 2)) {
-        case 0: s[at] = static_cast<char>(Between(rng, 0, 255)); break;
-        case 1: s.erase(at, unit); break;
-        case 2: s.resize(at); break;
+            case 0: s[at] = static_cast<char>(Between(rng, 0, 255)); break;
+            case 1: s.erase(at, unit); break;
+            case 2: s.resize(at); break;
         }
     }
     return s;
@@ -269,21 +283,23 @@ bool Owned(const std::wstring& section, const std::wstring& entry) {
     return false;
 }
 
-// A name or entry as it survives a rewrite: the profile functions write text only up to a NUL
-// and drop blanks (and ^Z) at the end of a line when they read the file again.
+// A text as it survives a write and a read: the profile functions write text only up to a NUL
+// and drop blanks (and ^Z) at either end when they read the file again.
 std::wstring Tidied(std::wstring s) {
-    while (!s.empty() && (iswspace(s.back()) || s.back() == 0x1A)) s.pop_back();
+    auto blank = [](wchar_t c) { return iswspace(c) || c == 0x1A; };
+    while (!s.empty() && blank(s.back())) s.pop_back();
+    s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
     return s;
 }
 
 Profile OthersInFile() {
     const std::wstring file = SettingsFile();
     Profile profile;
-    for (const std::wstring& name : MultiString([&](wchar_t* b, DWORD n) {
+    for (const std::wstring& name : MultiString([&](wchar_t*b, DWORD n) {
              return GetPrivateProfileSectionNamesW(b, n, file.c_str());
          })) {
         std::vector<std::wstring> entries;
-        for (const std::wstring& entry : MultiString([&](wchar_t* b, DWORD n) {
+        for (const std::wstring& entry : MultiString([&](wchar_t*b, DWORD n) {
                  return GetPrivateProfileSectionW(name.c_str(), b, n, file.c_str());
              }))
             if (!Owned(name, entry)) entries.push_back(Tidied(entry));
@@ -299,7 +315,8 @@ Profile OthersInFile() {
 std::wstring Lost(const Profile& before, const Profile& after) {
     auto section = after.begin();
     for (const auto& [name, entries] : before) {
-        section = std::find_if(section, after.end(), [&](const auto& s) { return s.first == name; });
+        section =
+            std::find_if(section, after.end(), [&](const auto& s) { return s.first == name; });
         if (section == after.end()) return L"section [" + name + L"]";
         auto entry = section->second.begin();
         for (const std::wstring& e : entries) {
@@ -341,8 +358,7 @@ void StorePosition(const wchar_t* name, const RegValue& v) {
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPositionKey, 0, nullptr, 0, KEY_SET_VALUE,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name, 0, v.type,
-                             reinterpret_cast<const BYTE*>(v.data.data()),
+    EXPECT_EQ(RegSetValueExW(key, name, 0, v.type, reinterpret_cast<const BYTE*>(v.data.data()),
                              static_cast<DWORD>(v.data.size())),
               ERROR_SUCCESS);
     RegCloseKey(key);
@@ -383,20 +399,20 @@ Placement PlacementOf(const std::optional<RegValue>& v) {
 
 const char* TypeName(DWORD type) {
     switch (type) {
-    case REG_NONE: return "REG_NONE";
-    case REG_SZ: return "REG_SZ";
-    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
-    case REG_BINARY: return "REG_BINARY";
-    case REG_DWORD: return "REG_DWORD";
-    case REG_DWORD_BIG_ENDIAN: return "REG_DWORD_BIG_ENDIAN";
-    case REG_MULTI_SZ: return "REG_MULTI_SZ";
-    case REG_QWORD: return "REG_QWORD";
-    default: return "other type";
+        case REG_NONE: return "REG_NONE";
+        case REG_SZ: return "REG_SZ";
+        case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+        case REG_BINARY: return "REG_BINARY";
+        case REG_DWORD: return "REG_DWORD";
+        case REG_DWORD_BIG_ENDIAN: return "REG_DWORD_BIG_ENDIAN";
+        case REG_MULTI_SZ: return "REG_MULTI_SZ";
+        case REG_QWORD: return "REG_QWORD";
+        default: return "other type";
     }
 }
 
-const std::vector<DWORD> kRegTypes = {REG_NONE,  REG_SZ,               REG_EXPAND_SZ,
-                                      REG_BINARY, REG_DWORD,           REG_DWORD_BIG_ENDIAN,
+const std::vector<DWORD> kRegTypes = {REG_NONE,     REG_SZ,    REG_EXPAND_SZ,
+                                      REG_BINARY,   REG_DWORD, REG_DWORD_BIG_ENDIAN,
                                       REG_MULTI_SZ, REG_QWORD};
 
 // Bytes that would read as 300 (on screen, away from the centre) if taken for a DWORD.
@@ -408,19 +424,19 @@ std::string Bytes300(size_t n) {
 RegValue RandomRegValue(std::mt19937& rng) {
     const std::vector<std::int32_t> extremes = {INT_MIN, INT_MAX, -1, 0, 24, 25, 26, 5000, -1500};
     switch (Between(rng, 0, 4)) {
-    case 0: return {REG_DWORD, Dword(Pick(rng, extremes))};
-    case 1: return {REG_DWORD, Dword(static_cast<std::int32_t>(rng()))};
-    case 2: {
-        const std::wstring text = std::to_wstring(Between(rng, -3000, 3000));
-        return {static_cast<DWORD>(Between(rng, 0, 1) ? REG_SZ : REG_EXPAND_SZ),
-                std::string(reinterpret_cast<const char*>(text.c_str()),
-                            (text.size() + 1) * sizeof(wchar_t))};
-    }
-    default: {
-        std::string data(Between(rng, 0, 12), '\0');
-        for (char& c : data) c = static_cast<char>(Between(rng, 0, 255));
-        return {Between(rng, 0, 8) ? Pick(rng, kRegTypes) : 0x7FFF, data};
-    }
+        case 0: return {REG_DWORD, Dword(Pick(rng, extremes))};
+        case 1: return {REG_DWORD, Dword(static_cast<std::int32_t>(rng()))};
+        case 2: {
+            const std::wstring text = std::to_wstring(Between(rng, -3000, 3000));
+            return {static_cast<DWORD>(Between(rng, 0, 1) ? REG_SZ : REG_EXPAND_SZ),
+                    std::string(reinterpret_cast<const char*>(text.c_str()),
+                                (text.size() + 1) * sizeof(wchar_t))};
+        }
+        default: {
+            std::string data(Between(rng, 0, 12), '\0');
+            for (char& c : data) c = static_cast<char>(Between(rng, 0, 255));
+            return {Between(rng, 0, 8) ? Pick(rng, kRegTypes) : 0x7FFF, data};
+        }
     }
 }
 
@@ -555,8 +571,7 @@ private:
             for (const CloseOutcome& close : {first, CloseMainWindow()}) {
                 EXPECT_FALSE(close.closed);
                 ASSERT_EQ(close.boxes.size(), 1u);
-                EXPECT_NE(close.boxes[0].find(error), std::wstring::npos)
-                    << Narrow(close.boxes[0]);
+                EXPECT_NE(close.boxes[0].find(error), std::wstring::npos) << Narrow(close.boxes[0]);
             }
             EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
             EXPECT_EQ(fs::exists(SettingsFile()), fileBefore);
@@ -588,8 +603,10 @@ private:
 
     // The save writes what the controls hold, Booleans as "1" or "0".
     void CheckSaved() {
-        EXPECT_EQ(ReadSetting(L"RaiDrive", L"Path", kAbsent), Form2->EditRaiDrivePath.Text());
-        EXPECT_EQ(ReadSetting(L"RaiDrive", L"Run", kAbsent), Form1->CBRaiDrive.Checked() ? L"1" : L"0");
+        EXPECT_EQ(ReadSetting(L"RaiDrive", L"Path", kAbsent),
+                  Tidied(Form2->EditRaiDrivePath.Text()));
+        EXPECT_EQ(ReadSetting(L"RaiDrive", L"Run", kAbsent),
+                  Form1->CBRaiDrive.Checked() ? L"1" : L"0");
         EXPECT_EQ(ReadSetting(L"General", L"StayOnTop", kAbsent),
                   Form1->FormStyle() == TFormStyle::fsNormal ? L"0" : L"1");
     }
@@ -613,8 +630,8 @@ TEST_F(Sweep, NamedSettingsFiles) {
     };
     const std::vector<Named> cases = {
         {"empty file", "", L""},
-        {"5,000-character path", Encode(L"[RaiDrive]\r\nPath=" + longPath + L"\r\nRun=1\r\n",
-                                        Encoding::Ansi),
+        {"5,000-character path",
+         Encode(L"[RaiDrive]\r\nPath=" + longPath + L"\r\nRun=1\r\n", Encoding::Ansi),
          longPath.substr(0, kMaxPath)},
         {"100,000-character line",
          Encode(L"[Other]\r\nHuge=" + std::wstring(100000, L'h') + L"\r\n[RaiDrive]\r\nRun=1\r\n",
@@ -637,15 +654,18 @@ TEST_F(Sweep, NamedSettingsFiles) {
          L"C:\\\u0420\u0430\u0439.exe"},
         {"sections and keys repeated",
          Encode(L"[RaiDrive]\r\nRun=0\r\nRun=1\r\nPath=first\r\n[General]\r\nStayOnTop=1\r\n"
-                L"[RAIDRIVE]\r\nPath=second\r\nRun=1\r\n[general]\r\nStayOnTop=0\r\n" + others,
+                L"[RAIDRIVE]\r\nPath=second\r\nRun=1\r\n[general]\r\nStayOnTop=0\r\n" +
+                    others,
                 Encoding::Ansi),
          std::nullopt},
         {"owned keys in other sections",
          Encode(L"[Other]\r\nPath=x\r\nRun=1\r\nStayOnTop=1\r\n", Encoding::Ansi), L""},
-        {"empty values", Encode(L"[RaiDrive]\r\nPath=\r\nRun=\r\n[General]\r\nStayOnTop=\r\n",
-                                Encoding::Ansi),
+        {"empty values",
+         Encode(L"[RaiDrive]\r\nPath=\r\nRun=\r\n[General]\r\nStayOnTop=\r\n", Encoding::Ansi),
          L""},
         {"no line ends", "[RaiDrive]Path=C:\\a.exe", std::nullopt},
+        {"quoted path with blanks",
+         Encode(L"[RaiDrive]\r\nPath=\"  C:\\a b.exe \"\r\n", Encoding::Ansi), L"  C:\\a b.exe "},
         {"only a byte-order mark", "\xFF\xFE", L""},
         {"reversed byte-order mark alone", "\xFE\xFF", L""},
         {"NUL bytes", std::string("[RaiDrive]\r\nPath=a\0b\r\nRun=1\0\r\n", 28), std::nullopt},
@@ -657,8 +677,8 @@ TEST_F(Sweep, NamedSettingsFiles) {
         for (Encoding e : {Encoding::Ansi, Encoding::Utf16Le}) {
             const std::wstring value = Written(v.text, false);
             RunFile("Boolean value", "value \"" + Narrow(v.text) + "\"",
-                    Encode(L"[RaiDrive]\r\nRun=" + value + L"\r\n[General]\r\nStayOnTop=" +
-                               value + L"\r\n" + others,
+                    Encode(L"[RaiDrive]\r\nRun=" + value + L"\r\n[General]\r\nStayOnTop=" + value +
+                               L"\r\n" + others,
                            e));
         }
 }
@@ -770,8 +790,7 @@ TEST_F(Sweep, AppDataUnset) {
     } cleanup{root, fs::exists(root)};
     support::ScopedEnv unset(L"AppData", nullptr);
 
-    RunFile("AppData unset", "agent folder at the drive's root", std::nullopt,
-            {.whileOpen = [&] {
+    RunFile("AppData unset", "agent folder at the drive's root", std::nullopt, {.whileOpen = [&] {
                 EXPECT_EQ(Form1->REDodovevarPfad, L"\\Tidewake\\REDodovevar.exe");
                 for (const wchar_t* file : agent::kSupportFiles)
                     EXPECT_TRUE(fs::is_regular_file(root + L"\\" + file)) << Narrow(file);
