@@ -10,6 +10,7 @@
 #include <tlhelp32.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -620,12 +621,15 @@ TEST_F(MainWindow, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
 
     bool noticeOnTop = false, mainOnTop = true;
     RECT at{};
-    POINT cursor{};
+    // Wine may move the cursor back between any two reads, so the notice must sit at one of
+    // the places the cursor was seen at around its opening.
+    POINT before{}, during{};
+    GetCursorPos(&before);
     support::Answer answer(L"Tidewake", [&](HWND w) {
         noticeOnTop = GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
         mainOnTop = GetWindowLongW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST;
         GetWindowRect(w, &at);
-        GetCursorPos(&cursor);
+        GetCursorPos(&during);
         support::PressButton(w, L"OK");
     });
     ShowNotice(L"Something went wrong", L"Tidewake", TMsgDlgType::mtError, mbOK, 0);
@@ -633,10 +637,15 @@ TEST_F(MainWindow, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
     EXPECT_TRUE(noticeOnTop);
     EXPECT_FALSE(mainOnTop) << "the pinned main window steps back while the notice is open";
     EXPECT_EQ(Form1->FormStyle(), TFormStyle::fsStayOnTop);
-    // Centred on the cursor, its bottom edge on it, where no screen edge is near (Wine may have
-    // left the cursor anywhere).
-    if (cursor.x > 400 && cursor.x < 1500 && cursor.y > 400 && cursor.y < 1000) {
-        EXPECT_NEAR(at.left, cursor.x - (at.right - at.left) / 2, 1);
-        EXPECT_EQ(at.bottom, cursor.y);
-    }
+    // Centred on the cursor with its bottom edge on it, where no screen edge is near.
+    auto onCursor = [&](POINT c) {
+        return std::abs(at.left - (c.x - (at.right - at.left) / 2)) <= 1 && at.bottom == c.y;
+    };
+    auto awayFromEdges = [](POINT c) {
+        return c.x > 400 && c.x < 1500 && c.y > 400 && c.y < 1000;
+    };
+    if (awayFromEdges(before) && awayFromEdges(during))
+        EXPECT_TRUE(onCursor(before) || onCursor(during))
+            << "notice at " << at.left << "," << at.top << "; cursor seen at " << before.x << ","
+            << before.y << " and " << during.x << "," << during.y;
 }
