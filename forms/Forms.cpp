@@ -20,6 +20,15 @@ constexpr UINT_PTR kSubclassId = 1;
 
 int nextControlId = 100;
 
+// Our own controls paint all of themselves, background included.
+template <class Painter>
+void PaintWith(HWND h, Painter paint) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    paint(dc);
+    EndPaint(h, &ps);
+}
+
 TControl* ControlOf(HWND h) {
     return h ? reinterpret_cast<TControl*>(GetWindowLongPtrW(h, GWLP_USERDATA)) : nullptr;
 }
@@ -247,13 +256,9 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(handle_, &ps);
-        Paint(dc);
-        EndPaint(handle_, &ps);
+    case WM_PAINT:
+        PaintWith(handle_, [this](HDC dc) { Paint(dc); });
         return 0;
-    }
     case WM_PRINTCLIENT:
         Paint(reinterpret_cast<HDC>(wp));
         return 0;
@@ -343,13 +348,9 @@ LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(handle_, &ps);
-        Paint(dc);
-        EndPaint(handle_, &ps);
+    case WM_PAINT:
+        PaintWith(handle_, [this](HDC dc) { Paint(dc); });
         return 0;
-    }
     case WM_MOUSEMOVE:
         if (!hot_) {
             hot_ = true;

@@ -84,18 +84,11 @@ std::wstring CurrentDir() {
     return dir;
 }
 
-// The stand-in agent's four files in a folder of their own, the executable under a name given.
-void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName) {
-    fs::copy_file(support::AgentStageDir() + L"\\" + agent::kExecutable, folder + L"\\" + exeName);
-    for (const wchar_t* file : agent::kSupportFiles)
-        support::CopyInto(support::AgentStageDir() + L"\\" + file, folder);
-}
-
 // An agent started by other means, from a folder of its own.
 class OutsideAgent {
 public:
     OutsideAgent() {
-        StageAgentCopy(dir_.Path(), agent::kExecutable);
+        support::StageAgentCopy(dir_.Path(), agent::kExecutable);
         process_ = support::Process(dir_ / agent::kExecutable, dir_.Path());
     }
     ~OutsideAgent() { support::KillAll(agent::kExecutable); }
@@ -461,7 +454,7 @@ TEST_F(MainWindow, CompanionOpensAtTheEndOfABootOnlyWhenTicked) {
     for (bool ticked : {true, false}) {
         SCOPED_TRACE(ticked ? "ticked" : "not ticked");
         support::TempDir companion;
-        StageAgentCopy(companion.Path(), L"companion.exe");
+        support::StageAgentCopy(companion.Path(), L"companion.exe");
         Start();
         Form2->EditRaiDrivePath.SetText(companion / L"elsewhere.exe");
         Form1->Button1.Click();

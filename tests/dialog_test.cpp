@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr wchar_t kPathDialog[] = L"Path to RaiDrive ";
-constexpr wchar_t kNoticeText[] =
-    L"Buffalo LinkStation is still running. It will go in standby If you shut\n\r"
-    L"down Windows. However, next time you power on your computer\n\r"
-    L"also the linkStation will fire up. If you want to avoid this,\n\r"
-    L"please initiate a LinkStation shutdown using [Shutdown LinkStation]\n\r"
-    L"button before you log off Windows.\n\r";
 
 std::wstring SettingsFile() {
     return agent::DataFolder() + L"\\TidewakeSettings.ini";
@@ -342,10 +336,7 @@ class CloseGuard : public MainWindow {
 protected:
     // The stand-in agent, run from a folder of its own with its support files.
     void StartAgent() {
-        for (const wchar_t* file :
-             {L"REDodovevar.exe", L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
-            support::CopyInto(support::AgentStageDir() + L"\\" + file, agentDir.Path());
-        agentProcess = support::Process(agentDir / agent::kExecutable, agentDir.Path());
+        agentProcess = support::StartAgentCopy(agentDir.Path());
         ASSERT_TRUE(support::PumpUntil([] { return GetProcessIdByName(agent::kExecutable) != 0; }));
     }
     std::wstring CurrentDir() const { return fs::current_path().wstring(); }
@@ -366,7 +357,7 @@ TEST_F(CloseGuard, OkClosesAndTheAgentKeepsRunning) {
     support::Answer a(L"Notice", [](HWND w) { support::PressButton(w, L"OK"); });
     Form1->Close();
     ASSERT_TRUE(a.Done());
-    EXPECT_TRUE(HasText(a.Text(), kNoticeText)) << Narrow(a.Text());
+    EXPECT_TRUE(HasText(a.Text(), support::kCloseNoticeText)) << Narrow(a.Text());
     EXPECT_TRUE(Application.Terminated);
     Sleep(200);
     EXPECT_TRUE(agentProcess.Running());

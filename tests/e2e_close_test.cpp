@@ -13,12 +13,6 @@ using driver::Topmost;
 namespace {
 
 constexpr wchar_t kAgent[] = L"REDodovevar.exe";
-constexpr wchar_t kNoticeText[] =
-    L"Buffalo LinkStation is still running. It will go in standby If you shut\n\r"
-    L"down Windows. However, next time you power on your computer\n\r"
-    L"also the linkStation will fire up. If you want to avoid this,\n\r"
-    L"please initiate a LinkStation shutdown using [Shutdown LinkStation]\n\r"
-    L"button before you log off Windows.\n\r";
 
 class CloseEndToEnd : public testing::Test {
 protected:
@@ -41,7 +35,7 @@ protected:
         PostMessageW(main, WM_CLOSE, 0, 0);
         HWND notice = nullptr;
         ASSERT_TRUE(Poll([&] { return (notice = FindWindowOf(tidewake.Id(), L"Notice")); }));
-        EXPECT_EQ(support::ChildTexts(notice), std::wstring(kNoticeText) + L"|OK|Cancel");
+        EXPECT_EQ(support::ChildTexts(notice), std::wstring(support::kCloseNoticeText) + L"|OK|Cancel");
         HWND ok = support::FindChild(notice, L"OK");
         ASSERT_NE(ok, nullptr);
         SendMessageW(ok, BM_CLICK, 0, 0);

@@ -33,12 +33,6 @@ constexpr COLORREF kPin1Blue = RGB(40, 96, 224);
 constexpr COLORREF kGlyphBackground = RGB(255, 0, 128);
 
 constexpr wchar_t kPathDialog[] = L"Path to RaiDrive ";
-constexpr wchar_t kCloseNotice[] =
-    L"Buffalo LinkStation is still running. It will go in standby If you shut\n\r"
-    L"down Windows. However, next time you power on your computer\n\r"
-    L"also the linkStation will fire up. If you want to avoid this,\n\r"
-    L"please initiate a LinkStation shutdown using [Shutdown LinkStation]\n\r"
-    L"button before you log off Windows.\n\r";
 
 std::wstring Ini(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
     wchar_t value[1024] = L"";
@@ -198,7 +192,7 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
     const DWORD agent = driver::AgentId();
     ASSERT_NE(agent, 0u);
     driver::Click(Child(L"Close"));
-    AnswerNotice(L"Notice", kCloseNotice, VK_RETURN,
+    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN,
                  L"restart-close-notice");
     EXPECT_EQ(tidewake_.Wait(10000), 0u);
     EXPECT_EQ(driver::AgentId(), agent);
@@ -222,7 +216,7 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
 
     // The close guard answered Cancel: the window stays, the agent too.
     PostMessageW(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
-    AnswerNotice(L"Notice", kCloseNotice, VK_ESCAPE,
+    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_ESCAPE,
                  L"restart-close-cancelled");
     EXPECT_TRUE(tidewake_.Running());
     EXPECT_TRUE(IsWindowVisible(main_));
@@ -404,7 +398,7 @@ TEST_F(Journey, NoticesOfThePowerButton) {
     EXPECT_EQ(driver::Maximum(Bar()), 120);
 
     driver::Click(Child(L"Close"));
-    AnswerNotice(L"Notice", kCloseNotice, VK_RETURN,
+    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN,
                  L"notice-close");
     EXPECT_EQ(tidewake_.Wait(10000), 0u);
 }

@@ -33,11 +33,6 @@ std::vector<std::pair<DWORD, std::wstring>> ProcessList() {
     return list;
 }
 
-bool Listed(DWORD id) {
-    for (const auto& [pid, name] : ProcessList())
-        if (pid == id) return true;
-    return false;
-}
 
 // The stand-in agent runs only with its support files beside it, under whatever name it has.
 class ProcessLookup : public testing::Test {
@@ -46,14 +41,8 @@ protected:
     void TearDown() override { support::KillAll(L"REDodovevar"); }
 
     support::Process StartAgent(const std::wstring& exeName) {
-        std::wstring folder = dirs_.emplace_back().Path();
-        std::filesystem::copy_file(support::AgentStageDir() + L"\\" + kAgent,
-                                   folder + L"\\" + exeName);
-        for (const wchar_t* f : {L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
-            support::CopyInto(support::AgentStageDir() + L"\\" + f, folder);
-        support::Process p(folder + L"\\" + exeName, folder);
+        support::Process p = support::StartAgentCopy(dirs_.emplace_back().Path(), exeName);
         EXPECT_NE(p.Id(), 0u) << "could not start " << exeName;
-        EXPECT_TRUE(support::PumpUntil([&] { return Listed(p.Id()); }));
         EXPECT_TRUE(p.Running()) << exeName << " refused to run";
         return p;
     }

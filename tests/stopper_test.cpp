@@ -62,13 +62,7 @@ protected:
     void TearDown() override { support::KillAll(L"REDodovevar"); }
 
     support::Process StartAgent(const std::wstring& exeName = kAgent) {
-        std::wstring folder = dirs_.emplace_back().Path();
-        std::filesystem::copy_file(support::AgentStageDir() + L"\\" + kAgent,
-                                   folder + L"\\" + exeName);
-        for (const wchar_t* f : {L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
-            support::CopyInto(support::AgentStageDir() + L"\\" + f, folder);
-        support::Process p(folder + L"\\" + exeName, folder);
-        EXPECT_TRUE(support::PumpUntil([&] { return GetProcessIdByName(exeName) == p.Id(); }));
+        support::Process p = support::StartAgentCopy(dirs_.emplace_back().Path(), exeName);
         EXPECT_TRUE(p.Running()) << exeName << " refused to run";
         return p;
     }

@@ -105,6 +105,32 @@ DWORD Process::Wait(DWORD ms) const {
     return code;
 }
 
+void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName) {
+    fs::create_directories(folder);
+    fs::copy_file(AgentStageDir() + L"\\REDodovevar.exe", fs::path(folder) / exeName,
+                  fs::copy_options::overwrite_existing);
+    for (const wchar_t* file : {L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
+        CopyInto(AgentStageDir() + L"\\" + file, folder);
+}
+
+Process StartAgentCopy(const std::wstring& folder, const std::wstring& exeName) {
+    StageAgentCopy(folder, exeName);
+    Process p(folder + L"\\" + exeName, folder);
+    auto listed = [&] {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snap == INVALID_HANDLE_VALUE) return false;
+        PROCESSENTRY32W e{};
+        e.dwSize = sizeof e;
+        bool found = false;
+        for (BOOL more = Process32FirstW(snap, &e); more && !found; more = Process32NextW(snap, &e))
+            found = e.th32ProcessID == p.Id();
+        CloseHandle(snap);
+        return found;
+    };
+    PumpUntil([&] { return !p.Running() || listed(); });
+    return p;
+}
+
 void KillAll(const std::wstring& nameText) {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snap == INVALID_HANDLE_VALUE) return;

@@ -10,6 +10,14 @@
 
 namespace support {
 
+// What the close guard says while the agent runs, odd capitals and line ends included.
+inline constexpr wchar_t kCloseNoticeText[] =
+    L"Buffalo LinkStation is still running. It will go in standby If you shut\n\r"
+    L"down Windows. However, next time you power on your computer\n\r"
+    L"also the linkStation will fire up. If you want to avoid this,\n\r"
+    L"please initiate a LinkStation shutdown using [Shutdown LinkStation]\n\r"
+    L"button before you log off Windows.\n\r";
+
 // A folder of the build (a Unix path) as Wine shows it.
 std::wstring WinPath(const char* unixPath);
 std::wstring DistDir();
@@ -51,6 +59,12 @@ public:
 private:
     PROCESS_INFORMATION pi_{};
 };
+
+// The stand-in agent's four files in a folder, the executable under the name given.
+void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName = L"REDodovevar.exe");
+// The same, started there; returns once the process list shows it (or it has ended).
+Process StartAgentCopy(const std::wstring& folder,
+                       const std::wstring& exeName = L"REDodovevar.exe");
 
 // Every running process whose executable name contains the text is ended.
 void KillAll(const std::wstring& nameText);
