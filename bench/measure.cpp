@@ -244,7 +244,8 @@ int wmain(int argc, wchar_t** argv) {
 
     Executable programs[] = {{"Tidewake.exe", dist / "Tidewake.exe", 400},
                              {"anhalten.exe", dist / "data" / "anhalten.exe", 100}};
-    std::printf("\n%-18s %10s %10s  %s\n", "executable", "bytes", "KiB", "imported DLLs");
+    // GNU ld leaves the delay-import directory empty, so DLLs loaded on first use are not listed.
+    std::printf("\n%-18s %10s %10s  %s\n", "executable", "bytes", "KiB", "DLLs imported at load");
     for (Executable& e : programs) {
         e.bytes = ReadBytes(e.path);
         e.imports = support::ImportedDlls(e.bytes);
