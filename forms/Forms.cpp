@@ -756,7 +756,6 @@ void TApplication::Initialize() {
     wc.hIcon = LoadIconW(Instance(), L"MAINICON");
     for (const wchar_t* name : {kFormClass, kLabelClass, kSpeedButtonClass}) {
         wc.lpszClassName = name;
-        wc.style = name == kFormClass ? 0 : CS_PARENTDC;
         RegisterClassExW(&wc);
     }
 }
