@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace support {
 
 std::wstring WinPath(const char* unixPath) {
-    std::wstring w = L"Z:" + forms::Widen(unixPath);
+    // Wine shows the Unix root as drive Z:; a Windows build has Windows paths already.
+    std::wstring w = (unixPath[0] == '/' ? L"Z:" : L"") + forms::Widen(unixPath);
     for (auto& c : w)
         if (c == L'/') c = L'\\';
     return w;

@@ -18,7 +18,7 @@ inline constexpr wchar_t kCloseNoticeText[] =
     L"please initiate a LinkStation shutdown using [Shutdown LinkStation]\n\r"
     L"button before you log off Windows.\n\r";
 
-// A folder of the build (a Unix path) as Wine shows it.
+// A folder of the build as the test program sees it (a Unix path through Wine's Z: drive).
 std::wstring WinPath(const char* unixPath);
 std::wstring DistDir();
 std::wstring AgentStageDir();
