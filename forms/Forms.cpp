@@ -20,15 +20,6 @@ constexpr UINT_PTR kSubclassId = 1;
 
 int nextControlId = 100;
 
-// Our own controls paint all of themselves, background included.
-template <class Painter>
-void PaintWith(HWND h, Painter paint) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    paint(dc);
-    EndPaint(h, &ps);
-}
-
 TControl* ControlOf(HWND h) {
     return h ? reinterpret_cast<TControl*>(GetWindowLongPtrW(h, GWLP_USERDATA)) : nullptr;
 }
@@ -155,10 +146,6 @@ bool TControl::Enabled() const {
     return IsWindowEnabled(handle_);
 }
 
-void TControl::SetEnabled(bool enabled) {
-    EnableWindow(handle_, enabled);
-}
-
 void TControl::SetParent(TControl* parent) {
     parent_ = parent;
     ::SetParent(handle_, parent->Handle());
@@ -203,10 +190,30 @@ void TControl::Repaint() {
     RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
+// ---- TGraphicControl ----
+
+LRESULT TGraphicControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(handle_, &ps);
+        Paint(dc);
+        EndPaint(handle_, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        Paint(reinterpret_cast<HDC>(wp));
+        return 0;
+    }
+    return DefaultProc(msg, wp, lp);
+}
+
 // ---- TLabel ----
 
 TLabel::TLabel(TControl* owner, TBounds bounds, const std::wstring& caption, const TFont& font)
-    : TControl(owner, bounds), transparent_(StyleServicesEnabled()) {
+    : TGraphicControl(owner, bounds), transparent_(StyleServicesEnabled()) {
     font_ = font;
     CreateHandle(kLabelClass, WS_VISIBLE, 0, caption);
 }
@@ -254,14 +261,6 @@ void TLabel::Paint(HDC dc) {
 
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        PaintWith(handle_, [this](HDC dc) { Paint(dc); });
-        return 0;
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wp));
-        return 0;
     case WM_SETCURSOR:
         if (handCursor_) {
             SetCursor(LoadCursorW(nullptr, IDC_HAND));
@@ -272,7 +271,7 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (OnClick) OnClick(this);
         return 0;
     }
-    return DefaultProc(msg, wp, lp);
+    return TGraphicControl::WndProc(msg, wp, lp);
 }
 
 // ---- TButton ----
@@ -319,7 +318,7 @@ TColor TBitmap::TransparentColor() const {
 
 // ---- TSpeedButton ----
 
-TSpeedButton::TSpeedButton(TControl* owner, TBounds bounds) : TControl(owner, bounds) {
+TSpeedButton::TSpeedButton(TControl* owner, TBounds bounds) : TGraphicControl(owner, bounds) {
     CreateHandle(kSpeedButtonClass, WS_VISIBLE, 0, L"");
 }
 
@@ -346,11 +345,6 @@ void TSpeedButton::Paint(HDC dc) {
 
 LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        PaintWith(handle_, [this](HDC dc) { Paint(dc); });
-        return 0;
     case WM_MOUSEMOVE:
         if (!hot_) {
             hot_ = true;
@@ -380,7 +374,7 @@ LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     }
-    return DefaultProc(msg, wp, lp);
+    return TGraphicControl::WndProc(msg, wp, lp);
 }
 
 // ---- TProgressBar ----
@@ -601,12 +595,11 @@ void TForm::DoCreate() {
 void TForm::PlaceAtFirstShow() {
     if (shownOnce_) return;
     shownOnce_ = true;
-    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (position_ == TPosition::poMainFormCenter && Application.MainForm &&
-        Application.MainForm != this)
-        GetWindowRect(Application.MainForm->Handle(), &area);
-    else if (position_ != TPosition::poScreenCenter)
+    if (position_ != TPosition::poMainFormCenter || !Application.MainForm ||
+        Application.MainForm == this)
         return;
+    RECT area;
+    GetWindowRect(Application.MainForm->Handle(), &area);
     int x = area.left + ((area.right - area.left) - Width()) / 2;
     int y = area.top + ((area.bottom - area.top) - Height()) / 2;
     // Never further left or up than the desktop's top-left corner.
@@ -724,7 +717,8 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (LOWORD(wp) == WA_INACTIVE) {
             if (HWND f = GetFocus(); f && IsChild(handle_, f)) focus_ = f;
         } else {
-            HWND f = focus_ && IsWindow(focus_) ? focus_ : GetNextDlgTabItem(handle_, nullptr, FALSE);
+            HWND f = focus_ && IsWindow(focus_) ? focus_
+                                                : GetNextDlgTabItem(handle_, nullptr, FALSE);
             if (f) SetFocus(f);
             if (OnActivate) OnActivate(this);
             return 0;

@@ -15,7 +15,6 @@ namespace forms {
 
 using TColor = COLORREF;
 inline constexpr TColor clWhite = RGB(255, 255, 255);
-inline constexpr TColor clBlack = RGB(0, 0, 0);
 inline constexpr TColor clBlue = RGB(0, 0, 255);
 inline constexpr TColor clRed = RGB(255, 0, 0);
 inline constexpr TColor clGray = RGB(128, 128, 128);
@@ -27,9 +26,9 @@ inline constexpr TColor clWindowText = 0xFF000000u | COLOR_WINDOWTEXT;
 TColor ColorToRGB(TColor c);
 
 enum class TFormStyle { fsNormal, fsStayOnTop };
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TCloseAction { caNone, caHide };
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-enum class TPosition { poDesigned, poScreenCenter, poMainFormCenter };
+enum class TPosition { poDesigned, poMainFormCenter };
 
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2;
@@ -82,7 +81,6 @@ public:
     ~TControl() override;
 
     HWND Handle() const { return handle_; }
-    TControl* Owner() const { return owner_; }
     const std::vector<TControl*>& Components() const { return components_; }
 
     std::wstring Caption() const;
@@ -90,7 +88,6 @@ public:
     bool Visible() const;
     void SetVisible(bool visible);
     bool Enabled() const;
-    void SetEnabled(bool enabled);
     TControl* Parent() const { return parent_; }
     void SetParent(TControl* parent);
     int Left() const { return BoundsInParent().Left; }
@@ -138,7 +135,15 @@ private:
     std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> hfont_;
 };
 
-class TLabel : public TControl {
+// A control that draws all of itself, background included (labels, speed buttons).
+class TGraphicControl : public TControl {
+protected:
+    using TControl::TControl;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    virtual void Paint(HDC dc) = 0;
+};
+
+class TLabel : public TGraphicControl {
 public:
     TLabel(TControl* owner, TBounds bounds, const std::wstring& caption, const TFont& font);
     void SetCaption(const std::wstring& text);
@@ -152,7 +157,7 @@ protected:
 
 private:
     void AutoSize();
-    void Paint(HDC dc);
+    void Paint(HDC dc) override;
     TColor color_ = clBtnFace;
     bool transparent_;
     bool handCursor_ = false;
@@ -191,7 +196,7 @@ private:
 };
 
 // Flat, not in the tab order; the glyph's bottom-left pixel colour never shows.
-class TSpeedButton : public TControl {
+class TSpeedButton : public TGraphicControl {
 public:
     TSpeedButton(TControl* owner, TBounds bounds);
     TBitmap Glyph;
@@ -200,7 +205,7 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
-    void Paint(HDC dc);
+    void Paint(HDC dc) override;
     bool hot_ = false;
     bool pressed_ = false;
 };
@@ -317,7 +322,6 @@ public:
     void DoCreate();
     void AddTimer(TTimer* t) { timers_.push_back(t); }
     void RemoveTimer(TTimer* t);
-    HWND FocusedControl() const { return focus_; }
     // The control that gets the focus when the form is activated.
     void SetActiveControl(TControl* c) { focus_ = c->Handle(); }
     // For controls made at run time: the form keeps them until it goes.

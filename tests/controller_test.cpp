@@ -637,8 +637,9 @@ TEST_F(MainWindow, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
     auto awayFromEdges = [](POINT c) {
         return c.x > 400 && c.x < 1500 && c.y > 400 && c.y < 1000;
     };
-    if (awayFromEdges(before) && awayFromEdges(during))
+    if (awayFromEdges(before) && awayFromEdges(during)) {
         EXPECT_TRUE(onCursor(before) || onCursor(during))
             << "notice at " << at.left << "," << at.top << "; cursor seen at " << before.x << ","
             << before.y << " and " << during.x << "," << during.y;
+    }
 }

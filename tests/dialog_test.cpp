@@ -20,10 +20,6 @@ namespace {
 
 constexpr wchar_t kPathDialog[] = L"Path to RaiDrive ";
 
-std::wstring SettingsFile() {
-    return agent::DataFolder() + L"\\TidewakeSettings.ini";
-}
-
 class MainWindow : public ControllerFixture {
 protected:
     void SetUp() override {
@@ -70,28 +66,9 @@ void PostClick(HWND dialog, const std::wstring& caption) {
     PostMessageW(support::FindChild(dialog, caption), BM_CLICK, 0, 0);
 }
 
-HWND FindDescendant(HWND parent, const wchar_t* cls) {
-    struct Search {
-        const wchar_t* cls;
-        HWND found;
-    } s{cls, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            wchar_t c[64];
-            GetClassNameW(h, c, 64);
-            if (lstrcmpiW(c, s->cls) != 0 || !IsWindowVisible(h)) return TRUE;
-            s->found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
 // In the file-open dialog, types a name into the file name field and confirms it.
 void ChooseFile(HWND open, const std::wstring& path) {
-    SetWindowTextW(FindDescendant(open, L"Edit"), path.c_str());
+    SetWindowTextW(support::FindChildOfClass(open, L"Edit"), path.c_str());
     PostMessageW(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
@@ -361,7 +338,7 @@ TEST_F(CloseGuard, OkClosesAndTheAgentKeepsRunning) {
     EXPECT_TRUE(Application.Terminated);
     Sleep(200);
     EXPECT_TRUE(agentProcess.Running());
-    EXPECT_TRUE(support::Exists(SettingsFile()));
+    EXPECT_TRUE(support::Exists(ControllerFixture::SettingsFile()));
 }
 
 struct VetoCase {
@@ -391,7 +368,7 @@ TEST_P(CloseVetoed, WindowStaysAndTheWorkingDirectoryComesBack) {
     EXPECT_FALSE(Application.Terminated);
     EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
     EXPECT_EQ(CurrentDir(), Form1->Arbeitsverzeichnis);
-    EXPECT_FALSE(support::Exists(SettingsFile()));
+    EXPECT_FALSE(support::Exists(ControllerFixture::SettingsFile()));
     EXPECT_TRUE(agentProcess.Running());
 }
 
@@ -433,7 +410,7 @@ TEST_F(CloseGuard, CloseButtonGoesThroughTheGuard) {
 TEST_F(CloseGuard, CloseButtonClosesWithoutTheAgent) {
     SendMessageW(Form1->CloseBtn.Handle(), BM_CLICK, 0, 0);
     EXPECT_TRUE(Application.Terminated);
-    EXPECT_TRUE(support::Exists(SettingsFile()));
+    EXPECT_TRUE(support::Exists(ControllerFixture::SettingsFile()));
 }
 
 TEST_F(CloseGuard, LogOffIsRefusedOnCancel) {

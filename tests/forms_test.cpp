@@ -437,7 +437,9 @@ TEST_F(FormTest, LabelOnTheProgressBarStaysDrawnWhenTheBarMoves) {
         Pixels shown(status.Handle());
         EXPECT_GT(shown.Count(clWhite), 20) << position;
         // A transparent label shows the bar's current state through it.
-        if (status.Transparent()) EXPECT_EQ(shown.Count(clGreen) > 0, position > 0) << position;
+        if (status.Transparent()) {
+            EXPECT_EQ(shown.Count(clGreen) > 0, position > 0) << position;
+        }
     }
 }
 

@@ -21,10 +21,6 @@ namespace {
 
 constexpr wchar_t kKey[] = L"TidewakeRemote\\";
 
-std::wstring SettingsFile() {
-    return agent::DataFolder() + L"\\TidewakeSettings.ini";
-}
-
 using Settings = ControllerFixture;
 
 bool Topmost(HWND w) {
@@ -106,7 +102,7 @@ TEST_P(SettingsLoad, FirstActivationSetsTheControls) {
     const LoadCase& c = GetParam();
     std::optional<DefaultCompanion> companion;
     if (c.companionInstalled) companion.emplace();
-    if (c.file) support::WriteFile(SettingsFile(), c.file);
+    if (c.file) support::WriteFile(ControllerFixture::SettingsFile(), c.file);
 
     Start();
 
@@ -121,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P(Load, SettingsLoad, testing::ValuesIn(kLoadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Settings, LaterActivationsDoNotLoadAgain) {
-    support::WriteFile(SettingsFile(), "[RaiDrive]\r\nPath=C:\\first.exe\r\n");
+    support::WriteFile(ControllerFixture::SettingsFile(), "[RaiDrive]\r\nPath=C:\\first.exe\r\n");
     Start();
-    support::WriteFile(SettingsFile(), "[RaiDrive]\r\nPath=C:\\second.exe\r\n");
+    support::WriteFile(ControllerFixture::SettingsFile(), "[RaiDrive]\r\nPath=C:\\second.exe\r\n");
     SendMessageW(Form1->Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
     SendMessageW(Form1->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
     EXPECT_EQ(Form2->EditRaiDrivePath.Text(), L"C:\\first.exe");
@@ -137,16 +133,16 @@ TEST_F(Settings, AFreshFileHoldsTheEntriesInOrderAsUtf16) {
     Form1->Close();
     ASSERT_TRUE(Application.Terminated);
 
-    const std::string bytes = support::ReadFile(SettingsFile());
+    const std::string bytes = support::ReadFile(ControllerFixture::SettingsFile());
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    EXPECT_EQ(WithoutBlankLines(FileText(SettingsFile())),
+    EXPECT_EQ(WithoutBlankLines(FileText(ControllerFixture::SettingsFile())),
               L"[RaiDrive]\r\nPath=C:\\Tools\\mount.exe\r\nRun=1\r\n"
               L"[General]\r\nStayOnTop=1\r\n");
 }
 
 TEST_F(Settings, SaveRewritesItsEntriesInPlaceAndKeepsTheRest) {
-    support::WriteFile(SettingsFile(),
+    support::WriteFile(ControllerFixture::SettingsFile(),
                        "[Other]\r\nKey=Value\r\n"
                        "[RaiDrive]\r\nExtra=kept\r\nRun=yes\r\nPath=C:\\old.exe\r\n"
                        "[General]\r\nStayOnTop=true\r\nMore=1\r\n");
@@ -156,7 +152,7 @@ TEST_F(Settings, SaveRewritesItsEntriesInPlaceAndKeepsTheRest) {
     Form1->Close();
     ASSERT_TRUE(Application.Terminated);
 
-    EXPECT_EQ(WithoutBlankLines(FileText(SettingsFile())),
+    EXPECT_EQ(WithoutBlankLines(FileText(ControllerFixture::SettingsFile())),
               L"[Other]\r\nKey=Value\r\n"
               L"[RaiDrive]\r\nExtra=kept\r\nRun=0\r\nPath=\r\n"
               L"[General]\r\nStayOnTop=0\r\nMore=1\r\n");
@@ -203,7 +199,7 @@ TEST_F(Settings, StartComesAtTheSavedPosition) {
 
 // As root under Wine the read-only attribute stops no write; a folder at the file's path does.
 TEST_F(Settings, UnwritableSettingsKeepTheWindowOpenAtEachClose) {
-    fs::create_directories(SettingsFile());
+    fs::create_directories(ControllerFixture::SettingsFile());
     Start();
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
@@ -214,8 +210,9 @@ TEST_F(Settings, UnwritableSettingsKeepTheWindowOpenAtEachClose) {
             support::Answer box(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
             SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
             ASSERT_TRUE(box.Done());
-            EXPECT_NE(box.Text().find(L"Unable to write to " + SettingsFile() + L"."),
-                      std::wstring::npos)
+            const std::wstring expected =
+                L"Unable to write to " + ControllerFixture::SettingsFile() + L".";
+            EXPECT_NE(box.Text().find(expected), std::wstring::npos)
                 << Narrow(box.Text());
         }
         EXPECT_FALSE(Application.Terminated);
@@ -234,7 +231,7 @@ TEST_F(Settings, SessionEndSavesLikeAClose) {
     Form1->SetTop(111);
     SendMessageW(Form1->Handle(), WM_ENDSESSION, TRUE, 0);
 
-    TIniFile ini(SettingsFile());
+    TIniFile ini(ControllerFixture::SettingsFile());
     EXPECT_EQ(ini.ReadString(L"RaiDrive", L"Path", L"-"), L"C:\\Tools\\mount.exe");
     EXPECT_EQ(ini.ReadString(L"RaiDrive", L"Run", L"-"), L"1");
     EXPECT_EQ(ini.ReadString(L"General", L"StayOnTop", L"-"), L"0");
@@ -245,7 +242,7 @@ TEST_F(Settings, SessionEndSavesLikeAClose) {
 TEST_F(Settings, SessionThatGoesOnSavesNothing) {
     Start();
     SendMessageW(Form1->Handle(), WM_ENDSESSION, FALSE, 0);
-    EXPECT_FALSE(support::Exists(SettingsFile()));
+    EXPECT_FALSE(support::Exists(ControllerFixture::SettingsFile()));
     EXPECT_FALSE(Application.Terminated);
 }
 

@@ -23,6 +23,7 @@ protected:
 
     // Paths in the data folder and in the agent folder.
     static std::wstring Data(const std::wstring& name);
+    static std::wstring SettingsFile() { return Data(L"TidewakeSettings.ini"); }
     std::wstring Agent(const std::wstring& name) const;
     const std::wstring& AppData() const { return appData_.Path(); }
 

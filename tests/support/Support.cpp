@@ -185,25 +185,41 @@ HWND FindOwnWindow(const std::wstring& caption) {
     return s.found;
 }
 
-HWND FindChild(HWND parent, const std::wstring& text) {
+namespace {
+
+HWND FindChildIf(HWND parent, const std::function<bool(HWND)>& match) {
     struct Search {
-        const std::wstring* text;
+        const std::function<bool(HWND)>* match;
         HWND found;
-    } s{&text, nullptr};
+    } s{&match, nullptr};
     EnumChildWindows(
         parent,
         [](HWND h, LPARAM p) -> BOOL {
             auto* s = reinterpret_cast<Search*>(p);
-            wchar_t t[512];
-            GetWindowTextW(h, t, 512);
-            if (*s->text == t) {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
+            if (!(*s->match)(h)) return TRUE;
+            s->found = h;
+            return FALSE;
         },
         reinterpret_cast<LPARAM>(&s));
     return s.found;
+}
+
+}  // namespace
+
+HWND FindChild(HWND parent, const std::wstring& text) {
+    return FindChildIf(parent, [&](HWND h) {
+        wchar_t t[512];
+        GetWindowTextW(h, t, 512);
+        return text == t;
+    });
+}
+
+HWND FindChildOfClass(HWND parent, const std::wstring& cls) {
+    return FindChildIf(parent, [&](HWND h) {
+        wchar_t c[64];
+        GetClassNameW(h, c, 64);
+        return lstrcmpiW(c, cls.c_str()) == 0 && IsWindowVisible(h);
+    });
 }
 
 std::wstring ChildTexts(HWND w) {

@@ -76,6 +76,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 HWND FindOwnWindow(const std::wstring& caption);
 // A child window (button, static) with that text.
 HWND FindChild(HWND parent, const std::wstring& text);
+// A visible descendant of that window class (case ignored).
+HWND FindChildOfClass(HWND parent, const std::wstring& cls);
 
 // Answers the next window with the caption from another thread, the way a user would, while
 // the test's thread sits in the window's modal loop. The answer gets the window's handle.
