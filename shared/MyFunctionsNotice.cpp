@@ -1,4 +1,6 @@
-#include "MyFunctions.h"
+#include "MyFunctionsNotice.h"
+
+#include "MyFunctionsSystem.h"
 
 #include <mmsystem.h>
 

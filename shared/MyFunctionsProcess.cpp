@@ -1,4 +1,6 @@
-#include "MyFunctions.h"
+#include "MyFunctionsProcess.h"
+
+#include "Guards.h"
 
 #include <tlhelp32.h>
 

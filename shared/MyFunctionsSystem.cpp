@@ -1,4 +1,7 @@
-#include "MyFunctions.h"
+#include "MyFunctionsSystem.h"
+
+#include "Forms.h"
+#include "Guards.h"
 
 #include <shlobj.h>
 
@@ -141,4 +144,12 @@ bool FileExists(const std::wstring& path) {
     BY_HANDLE_FILE_INFORMATION info;
     return GetFileInformationByHandle(raw, &info) &&
            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DeleteFileOrLink(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    constexpr DWORD kDirectoryLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kDirectoryLink) == kDirectoryLink)
+        return RemoveDirectoryW(path.c_str());
+    return DeleteFileW(path.c_str());
 }
