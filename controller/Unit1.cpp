@@ -1,3 +1,14 @@
+// The power cycle, as the window shows it:
+//
+//   Powered off --press--> Booting --120th tick--> Powered on
+//        ^                  ^    |                     |
+//        |             press|    |press           press|
+//    360th tick             |    v                     v
+//        +---------------- Shutting down <-------------+
+//
+// The power button's caption is the state: while it reads "Shutdown LinkStation" the disk counts
+// as booting or on and the next press shuts it down; any other caption means that the next press
+// powers it on. The indicator changes only when a wait ends, or at start-up.
 #include "Unit1.h"
 
 #include "Agent.h"
@@ -16,6 +27,8 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr wchar_t kShutdownCaption[] = L"Shutdown LinkStation";
+// The form's own first caption spells "Linkstation"; a shutdown sets "LinkStation". Either
+// means power-on, since only the shutdown caption is compared.
 constexpr wchar_t kPowerOnCaption[] = L"Power On LinkStation";
 constexpr wchar_t kPositionKey[] = L"TidewakeRemote\\";
 constexpr int kBootTicks = 120;
@@ -126,18 +139,25 @@ void TForm1::FormActivate(TObject*) {
         CopyFileW((agent::DataFolder() + L"\\" + file).c_str(), (folder + L"\\" + file).c_str(),
                   TRUE);
     REDodovevarPfad = folder + L"\\" + agent::kExecutable;
-    if (GetProcessIdByName(agent::kExecutable) != 0) ShowPoweredOn();
+    if (GetProcessIdByName(agent::kExecutable) != 0) {
+        ShowIndicator(true);
+        ShowNextPress(NextPress::Shutdown);
+        ProgressBar1.SetBarColor(clGreen);
+        ProgressBar1.SetPosition(ProgressBar1.Max());
+    }
 
     LoadSettings();
 }
 
-void TForm1::ShowPoweredOn() {
-    LabelAnAus.SetCaption(L"On");
-    SetFontColor(LabelAnAus, clRed);
-    SetBold(Button1, true);
-    Button1.SetCaption(kShutdownCaption);
-    ProgressBar1.SetBarColor(clGreen);
-    ProgressBar1.SetPosition(ProgressBar1.Max());
+void TForm1::ShowNextPress(NextPress next) {
+    const bool shutdown = next == NextPress::Shutdown;
+    SetBold(Button1, shutdown);
+    Button1.SetCaption(shutdown ? kShutdownCaption : kPowerOnCaption);
+}
+
+void TForm1::ShowIndicator(bool on) {
+    SetFontColor(LabelAnAus, on ? clRed : clBlue);
+    LabelAnAus.SetCaption(on ? L"On" : L"Off");
 }
 
 void TForm1::LoadSettings() {
@@ -165,7 +185,7 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
     ini.WriteBool(L"General", L"StayOnTop", FormStyle() != TFormStyle::fsNormal);
 }
 
-void TForm1::ShowWait(const wchar_t* status, TColor bar, int max, bool full) {
+void TForm1::ShowWait(const wchar_t* status, TColor bar, int max, BarStart start) {
     LabelStatus.SetCaption(status);
     LabelStatus.SetVisible(true);
     ProgressBar1.SetBarColor(bar);
@@ -173,7 +193,7 @@ void TForm1::ShowWait(const wchar_t* status, TColor bar, int max, bool full) {
     LabelStatus.SetTop(ProgressBar1.Height() / 5);
     LabelStatus.SetLeft(10);
     ProgressBar1.SetMax(max);
-    ProgressBar1.SetPosition(full ? ProgressBar1.Max() : 0);
+    ProgressBar1.SetPosition(start == BarStart::Full ? ProgressBar1.Max() : 0);
     Timer1.SetInterval(1000);
 }
 
@@ -181,6 +201,7 @@ void TForm1::Button1Click(TObject*) {
     if (Button1.Caption() != kShutdownCaption) {
         CopyFileW((agent::DataFolder() + L"\\" + agent::kExecutable).c_str(),
                   REDodovevarPfad.c_str(), TRUE);
+        // A scanner may hold a freshly copied file for a moment before it can be seen.
         Sleep(250);
         if (!FileExists(REDodovevarPfad)) {
             ShowNotice(L"Executable \"REDodovevar.exe\" is missing!", L"Tidewake",
@@ -190,9 +211,8 @@ void TForm1::Button1Click(TObject*) {
         const std::wstring folder = REDodovevarPfad.substr(0, REDodovevarPfad.find_last_of(L'\\'));
         SetCurrentDirectoryW(folder.c_str());
         ShellExecuteW(Handle(), L"open", REDodovevarPfad.c_str(), nullptr, nullptr, SW_SHOW);
-        SetBold(Button1, true);
-        Button1.SetCaption(kShutdownCaption);
-        ShowWait(L"LinkStation is booting up...", clGreen, kBootTicks, false);
+        ShowNextPress(NextPress::Shutdown);
+        ShowWait(L"LinkStation is booting up...", clGreen, kBootTicks, BarStart::Empty);
         return;
     }
 
@@ -202,21 +222,20 @@ void TForm1::Button1Click(TObject*) {
                    mbOK, 0);
         return;
     }
-    SetBold(Button1, false);
-    Button1.SetCaption(kPowerOnCaption);
+    ShowNextPress(NextPress::PowerOn);
     const DWORD before = GetProcessIdByName(agent::kExecutable);
     ShellExecuteW(Handle(), L"runas", stopper.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // The stopper acts right after its own start-up; this is its time to end the agent.
     Sleep(250);
     const DWORD after = GetProcessIdByName(agent::kExecutable);
     if (before != 0 && after == before) {
         ShowNotice(L"Application must have admin privilege - please run as admin!", L"Tidewake",
                    TMsgDlgType::mtError, mbOK, 0);
-        SetBold(Button1, true);
-        Button1.SetCaption(kShutdownCaption);
+        ShowNextPress(NextPress::Shutdown);
         return;
     }
-    DeleteFileW(REDodovevarPfad.c_str());
-    ShowWait(L"Linkstation is shutting down...", clRed, kShutdownTicks, true);
+    DeleteFileOrLink(REDodovevarPfad);
+    ShowWait(L"Linkstation is shutting down...", clRed, kShutdownTicks, BarStart::Full);
 }
 
 void TForm1::Timer1Timer(TObject*) {
@@ -225,8 +244,7 @@ void TForm1::Timer1Timer(TObject*) {
         if (ProgressBar1.Position() != ProgressBar1.Max()) return;
         Timer1.SetInterval(0);
         LabelStatus.SetVisible(false);
-        SetFontColor(LabelAnAus, clRed);
-        LabelAnAus.SetCaption(L"On");
+        ShowIndicator(true);
         const std::wstring companion = Form2->EditRaiDrivePath.Text();
         if (CBRaiDrive.Checked())
             ShellExecuteW(Handle(), L"open", companion.c_str(), nullptr, nullptr, SW_SHOW);
@@ -235,8 +253,7 @@ void TForm1::Timer1Timer(TObject*) {
         if (ProgressBar1.Position() != 0) return;
         Timer1.SetInterval(0);
         LabelStatus.SetVisible(false);
-        SetFontColor(LabelAnAus, clBlue);
-        LabelAnAus.SetCaption(L"Off");
+        ShowIndicator(false);
     }
 }
 

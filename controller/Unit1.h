@@ -48,8 +48,13 @@ public:
     static std::wstring SettingsPath();
 
 private:
-    void ShowPoweredOn();
-    void ShowWait(const wchar_t* status, forms::TColor bar, int max, bool full);
+    enum class NextPress { PowerOn, Shutdown };
+    enum class BarStart { Empty, Full };
+    // The power mode: the button's caption, in bold while the next press shuts down.
+    void ShowNextPress(NextPress next);
+    // "On" in red or "Off" in blue.
+    void ShowIndicator(bool on);
+    void ShowWait(const wchar_t* status, forms::TColor bar, int max, BarStart start);
     void LoadSettings();
     void SetPinned(bool pinned);
     bool activated_ = false;

@@ -241,6 +241,29 @@ TEST(Folders, FileExistsOnlyForFiles) {
         EXPECT_EQ(FileExists(c.path), c.exists) << forms::Narrow(c.path);
 }
 
+TEST(Folders, DeletingRemovesAFileOrADirectoryLinkButNeverAFolderOrWhatALinkLeadsTo) {
+    support::TempDir dir;
+    const std::wstring target = dir / L"target";
+    ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+    support::WriteFile(target + L"\\kept.txt", "x");
+    support::WriteFile(dir / L"file.exe", "x");
+
+    EXPECT_TRUE(DeleteFileOrLink(dir / L"file.exe"));
+    EXPECT_FALSE(support::Exists(dir / L"file.exe"));
+    EXPECT_FALSE(DeleteFileOrLink(target));
+    EXPECT_TRUE(support::Exists(target + L"\\kept.txt"));
+
+    const std::wstring link = dir / L"link.exe";
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY |
+                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+        GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system makes no directory link (Wine only pretends to)";
+    EXPECT_TRUE(DeleteFileOrLink(link));
+    EXPECT_EQ(GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(support::Exists(target + L"\\kept.txt"));
+}
+
 // ---- Main window placement ----
 
 TEST(Placement, HalvesRoundToTheEvenNeighbour) {
