@@ -166,9 +166,6 @@ void ShowMsiexecWindows(const wchar_t* version) {
 
 class Installer : public testing::Test {
 protected:
-    // Wine would copy the Start-menu shortcut into the desktop's own menu, outside the prefix.
-    support::ScopedEnv noDesktopMenu_{L"WINEDLLOVERRIDES", L"winemenubuilder.exe=d"};
-
     void SetUp() override {
         RemoveAll();
         ShowMsiexecWindows(L"win10");
