@@ -20,6 +20,10 @@ namespace {
 constexpr wchar_t kUpgradeCode[] = L"{430BAB34-7572-416B-9103-BEE79B7D9D42}";
 // What msiexec returns for a package that refuses to install.
 constexpr DWORD kRefused = ERROR_INSTALL_FAILURE;
+constexpr wchar_t kNewerInstalled[] =
+    L"A newer version of Tidewake is already installed. To go back to this version, uninstall "
+    L"Tidewake first.";
+constexpr wchar_t kWindowsTooOld[] = L"Tidewake needs 64-bit Windows 8 or later.";
 
 // The packages of this build, as the version given and as the versions around it.
 struct Package {
@@ -33,8 +37,8 @@ const Package kNextRelease{support::WinPath(MSI_NEXT_RELEASE),
                            forms::Widen(MSI_NEXT_RELEASE_VERSION)};
 
 // The agent's four files and the settings file: what a user puts into data\ by hand.
-constexpr const wchar_t* kUserFiles[] = {L"TidewakeSettings.ini", L"REDodovevar.exe",
-                                         L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"};
+constexpr const wchar_t* kUserFiles[] = {L"TidewakeSettings.ini", L"REDodovevar.exe", L"nasdmn.dll",
+                                         L"nasexo.dll", L"nasexo.ini"};
 
 std::wstring ShellFolder(int csidl) {
     wchar_t path[MAX_PATH] = L"";
@@ -60,27 +64,56 @@ std::wstring WithoutTrailingSlash(std::wstring s) {
     return s;
 }
 
-// msiexec with these arguments, waited for; its exit code.
-DWORD Msiexec(const std::wstring& arguments) {
+PROCESS_INFORMATION StartMsiexec(const std::wstring& arguments) {
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
     const std::wstring exe = std::wstring(system) + L"\\msiexec.exe";
     std::wstring command = L"\"" + exe + L"\" " + arguments;
     STARTUPINFOW si{sizeof si};
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &si, &pi))
-        return GetLastError();
+    CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                   &pi);
+    return pi;
+}
+
+// msiexec's exit code once it has ended; one that does not end is ended.
+DWORD Finish(const PROCESS_INFORMATION& pi) {
+    if (!pi.hProcess) return ERROR_FILE_NOT_FOUND;
     DWORD code = STILL_ACTIVE;
     if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
         GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, code);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     return code;
 }
 
+DWORD Msiexec(const std::wstring& arguments) {
+    return Finish(StartMsiexec(arguments));
+}
+
 DWORD Install(const Package& package) {
     return Msiexec(L"/i \"" + package.path + L"\" /qn");
+}
+
+// An install with the basic user interface that the package refuses: the message it shows (in
+// Wine's box "Install Failed"; a silent install shows and logs none) and the exit code once
+// the message is answered.
+struct Refusal {
+    std::wstring message;
+    DWORD exitCode;
+};
+
+Refusal InstallRefused(const Package& package) {
+    const PROCESS_INFORMATION pi = StartMsiexec(L"/i \"" + package.path + L"\" /qb");
+    Refusal r;
+    if (HWND box = driver::WaitForWindow(pi.dwProcessId, L"Install Failed")) {
+        r.message = support::ChildTexts(box);
+        support::PressButton(box, L"OK");
+    }
+    r.exitCode = Finish(pi);
+    return r;
 }
 
 // An entry in the list of installed programs.
@@ -109,8 +142,8 @@ std::vector<Entry> Entries() {
                           KEY_READ | KEY_WOW64_64KEY, &list) != ERROR_SUCCESS)
             continue;
         wchar_t name[256];
-        for (DWORD i = 0, n = 256; RegEnumKeyExW(list, i, name, &n, nullptr, nullptr, nullptr,
-                                                 nullptr) == ERROR_SUCCESS;
+        for (DWORD i = 0, n = 256;
+             RegEnumKeyExW(list, i, name, &n, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
              ++i, n = 256) {
             HKEY key;
             if (RegOpenKeyExW(list, name, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
@@ -134,8 +167,8 @@ Shortcut ReadShortcut(const std::wstring& path) {
     Shortcut s;
     CoInitialize(nullptr);
     IShellLinkW* link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IShellLinkW, reinterpret_cast<void**>(&link)))) {
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
         IPersistFile* file = nullptr;
         if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
             if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
@@ -292,14 +325,20 @@ TEST_F(Installer, ANewBuildOfTheSameReleaseReplacesTheInstalledOneEitherWay) {
 
 TEST_F(Installer, AnOlderReleaseIsRefusedOverANewerOne) {
     ASSERT_EQ(Install(kNextRelease), 0u);
-    EXPECT_EQ(Install(kThisVersion), kRefused);
+    const Refusal refusal = InstallRefused(kThisVersion);
+    EXPECT_EQ(refusal.exitCode, kRefused);
+    EXPECT_NE(refusal.message.find(kNewerInstalled), std::wstring::npos)
+        << forms::Narrow(refusal.message);
     ExpectInstalledAs(kNextRelease);
     ExpectProgramFiles();
 }
 
 TEST_F(Installer, WindowsBeforeEightIsRefused) {
     ShowMsiexecWindows(L"win7");
-    EXPECT_EQ(Install(kThisVersion), kRefused);
+    const Refusal refusal = InstallRefused(kThisVersion);
+    EXPECT_EQ(refusal.exitCode, kRefused);
+    EXPECT_NE(refusal.message.find(kWindowsTooOld), std::wstring::npos)
+        << forms::Narrow(refusal.message);
     EXPECT_TRUE(Entries().empty());
     EXPECT_FALSE(support::Exists(InstallDir()));
 
