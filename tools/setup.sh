@@ -1,13 +1,14 @@
 # Sourced by run.sh and test.sh: installs what is missing, builds, and owns a private
 # Wine prefix and Xvfb display for this build folder.
 # Debian packages it may install: cmake ninja-build g++-mingw-w64-x86-64-posix
-# mingw-w64-x86-64-dev googletest wine wine64 fonts-wine xvfb x11-utils xauth imagemagick.
+# mingw-w64-x86-64-dev googletest wine wine64 fonts-wine xvfb x11-utils xauth imagemagick wixl.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Another build folder (with its own dist/, prefix and display) may be named for side work.
 BUILD="${TIDEWAKE_BUILD:-$ROOT/build}"
 PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          mingw-w64-x86-64-dev googletest wine wine64 fonts-wine xvfb x11-utils xauth imagemagick)
+          mingw-w64-x86-64-dev googletest wine wine64 fonts-wine xvfb x11-utils xauth imagemagick
+          wixl)
 
 install_missing() {
     local missing=()
