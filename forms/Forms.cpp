@@ -86,6 +86,9 @@ LRESULT CALLBACK SubclassThunk(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
 // ---- TControl ----
 
 TControl::~TControl() {
+    // Neither side may keep a pointer to the other once one of them is gone.
+    if (owner_) std::erase(owner_->components_, this);
+    for (TControl* c : components_) c->owner_ = nullptr;
     if (handle_) {
         if (subclassed_) RemoveWindowSubclass(handle_, SubclassThunk, kSubclassId);
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
@@ -182,7 +185,8 @@ void TControl::FontChanged() {
     lf.lfCharSet = DEFAULT_CHARSET;
     lstrcpynW(lf.lfFaceName, font_.Name.c_str(), LF_FACESIZE);
     hfont_.reset(CreateFontIndirectW(&lf));
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(hfont_.get()), TRUE);
+    // Our own windows paint with the object's font themselves.
+    if (!ownClass_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(hfont_.get()), TRUE);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
@@ -206,6 +210,22 @@ LRESULT TGraphicControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PRINTCLIENT:
         Paint(reinterpret_cast<HDC>(wp));
         return 0;
+    case WM_LBUTTONDOWN:
+        pressed_ = true;
+        SetCapture(handle_);
+        return 0;
+    case WM_LBUTTONUP: {
+        if (!pressed_) return 0;  // the press began elsewhere
+        pressed_ = false;
+        ReleaseCapture();
+        RECT r;
+        GetClientRect(handle_, &r);
+        if (PtInRect(&r, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}) && OnClick) OnClick(this);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        pressed_ = false;
+        return 0;
     }
     return DefaultProc(msg, wp, lp);
 }
@@ -216,12 +236,6 @@ TLabel::TLabel(TControl* owner, TBounds bounds, const std::wstring& caption, con
     : TGraphicControl(owner, bounds), transparent_(StyleServicesEnabled()) {
     font_ = font;
     CreateHandle(kLabelClass, WS_VISIBLE, 0, caption);
-}
-
-void TLabel::SetCaption(const std::wstring& text) {
-    TControl::SetCaption(text);
-    AutoSize();
-    InvalidateRect(handle_, nullptr, TRUE);
 }
 
 void TLabel::FontChanged() {
@@ -267,9 +281,26 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE;
         }
         break;
-    case WM_LBUTTONUP:
-        if (OnClick) OnClick(this);
+    case WM_SETTEXT: {
+        LRESULT r = DefaultProc(msg, wp, lp);
+        AutoSize();
+        InvalidateRect(handle_, nullptr, TRUE);
+        return r;
+    }
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(FontHandle());
+    case WM_SETFONT: {
+        // The font's description is kept; the colour stays the label's own.
+        LOGFONTW lf{};
+        if (!GetObjectW(reinterpret_cast<HFONT>(wp), sizeof lf, &lf)) return 0;
+        TFont f = font_;
+        f.Name = lf.lfFaceName;
+        f.Height = lf.lfHeight;
+        f.Bold = lf.lfWeight >= FW_BOLD;
+        f.Underline = lf.lfUnderline != 0;
+        SetFont(f);
         return 0;
+    }
     }
     return TGraphicControl::WndProc(msg, wp, lp);
 }
@@ -358,21 +389,11 @@ LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(handle_, nullptr, FALSE);
         return 0;
     case WM_LBUTTONDOWN:
-        pressed_ = true;
-        SetCapture(handle_);
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+        // Pressed, it looks sunken.
         InvalidateRect(handle_, nullptr, FALSE);
-        return 0;
-    case WM_LBUTTONUP: {
-        bool click = pressed_;
-        pressed_ = false;
-        ReleaseCapture();
-        RECT r;
-        GetClientRect(handle_, &r);
-        POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        InvalidateRect(handle_, nullptr, FALSE);
-        if (click && PtInRect(&r, p) && OnClick) OnClick(this);
-        return 0;
-    }
+        break;
     }
     return TGraphicControl::WndProc(msg, wp, lp);
 }
@@ -460,14 +481,14 @@ TEdit::TEdit(TControl* owner, TBounds bounds, const std::wstring& text) : TContr
 
 // ---- TTimer ----
 
-TTimer::TTimer(TControl* owner, UINT interval) : owner_(owner), interval_(0) {
-    static_cast<TForm*>(owner)->AddTimer(this);
+TTimer::TTimer(TForm* owner, UINT interval) : owner_(owner), interval_(0) {
+    owner->AddTimer(this);
     SetInterval(interval);
 }
 
 TTimer::~TTimer() {
     SetInterval(0);
-    static_cast<TForm*>(owner_)->RemoveTimer(this);
+    owner_->RemoveTimer(this);
 }
 
 void TTimer::SetInterval(UINT interval) {
@@ -538,7 +559,7 @@ void TForm::SetFormStyle(TFormStyle style) {
                  0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-RECT TForm::RestoredRect() const {
+TBounds TForm::BoundsInParent() const {
     RECT r;
     if (IsIconic(handle_)) {
         // The restored place is kept in workspace coordinates.
@@ -551,25 +572,7 @@ RECT TForm::RestoredRect() const {
     } else {
         GetWindowRect(handle_, &r);
     }
-    return r;
-}
-
-void TForm::SetLeft(int left) {
-    SetWindowPos(handle_, nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void TForm::SetTop(int top) {
-    SetWindowPos(handle_, nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-int TForm::Width() const {
-    RECT r = RestoredRect();
-    return r.right - r.left;
-}
-
-int TForm::Height() const {
-    RECT r = RestoredRect();
-    return r.bottom - r.top;
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 int TForm::ClientWidth() const {
