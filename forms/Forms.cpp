@@ -48,6 +48,16 @@ std::string Narrow(const std::wstring& w) {
     return s;
 }
 
+UniqueFont CreateFontHandle(const TFont& font) {
+    LOGFONTW lf{};
+    lf.lfHeight = font.Height;
+    lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = font.Underline;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(lf.lfFaceName, font.Name.c_str(), LF_FACESIZE);
+    return UniqueFont(CreateFontIndirectW(&lf));
+}
+
 Exception::Exception(std::wstring message)
     : std::runtime_error(Narrow(message)), message_(std::move(message)) {}
 
@@ -178,13 +188,7 @@ void TControl::SetFont(const TFont& font) {
 }
 
 void TControl::FontChanged() {
-    LOGFONTW lf{};
-    lf.lfHeight = font_.Height;
-    lf.lfWeight = font_.Bold ? FW_BOLD : FW_NORMAL;
-    lf.lfUnderline = font_.Underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(lf.lfFaceName, font_.Name.c_str(), LF_FACESIZE);
-    hfont_.reset(CreateFontIndirectW(&lf));
+    hfont_ = CreateFontHandle(font_);
     // Our own windows paint with the object's font themselves.
     if (!ownClass_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(hfont_.get()), TRUE);
     InvalidateRect(handle_, nullptr, TRUE);
@@ -244,13 +248,12 @@ void TLabel::FontChanged() {
 }
 
 void TLabel::AutoSize() {
-    HDC dc = GetDC(handle_);
-    HGDIOBJ old = SelectObject(dc, FontHandle());
-    std::wstring text = Caption();
     RECT r{0, 0, 0, 0};
-    DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(handle_, dc);
+    {
+        WindowDC dc(handle_);
+        SelectedObject font(dc.get(), FontHandle());
+        DrawTextW(dc.get(), Caption().c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    }
     SetWindowPos(handle_, nullptr, 0, 0, r.right, r.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -261,16 +264,12 @@ void TLabel::Paint(HDC dc) {
     if (transparent_) {
         DrawThemeParentBackground(handle_, dc, &r);
     } else {
-        HBRUSH b = CreateSolidBrush(ColorToRGB(color_));
-        FillRect(dc, &r, b);
-        DeleteObject(b);
+        FillRect(dc, &r, UniqueBrush(CreateSolidBrush(ColorToRGB(color_))).get());
     }
-    HGDIOBJ old = SelectObject(dc, FontHandle());
+    SelectedObject font(dc, FontHandle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(font_.Color));
-    std::wstring text = Caption();
-    DrawTextW(dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
+    DrawTextW(dc, Caption().c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
 }
 
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -339,12 +338,9 @@ SIZE TBitmap::Size() const {
 }
 
 TColor TBitmap::TransparentColor() const {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bmp_.get());
-    TColor c = GetPixel(dc, 0, Size().cy - 1);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return c;
+    UniqueDC dc(CreateCompatibleDC(nullptr));
+    SelectedObject bitmap(dc.get(), bmp_.get());
+    return GetPixel(dc.get(), 0, Size().cy - 1);
 }
 
 // ---- TSpeedButton ----
@@ -367,11 +363,9 @@ void TSpeedButton::Paint(HDC dc) {
     int y = (r.bottom - s.cy) / 2 + (pressed_ && hot_);
     // Read before the glyph is selected here: a bitmap sits in one device context at a time.
     const TColor key = Glyph.TransparentColor();
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, Glyph.Handle());
-    TransparentBlt(dc, x, y, s.cx, s.cy, mem, 0, 0, s.cx, s.cy, key);
-    SelectObject(mem, old);
-    DeleteDC(mem);
+    UniqueDC mem(CreateCompatibleDC(dc));
+    SelectedObject glyph(mem.get(), Glyph.Handle());
+    TransparentBlt(dc, x, y, s.cx, s.cy, mem.get(), 0, 0, s.cx, s.cy, key);
 }
 
 LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -3,6 +3,8 @@
 // timer, the file-open dialog and the standard error box.
 #pragma once
 
+#include "Guards.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -68,6 +70,9 @@ struct TFont {
     TColor Color = clWindowText;
 };
 
+// The font that the description stands for.
+UniqueFont CreateFontHandle(const TFont& font);
+
 struct TBounds {
     int Left, Top, Width, Height;
 };
@@ -130,10 +135,7 @@ protected:
     std::vector<TControl*> components_;
 
 private:
-    struct FontDeleter {
-        void operator()(HFONT f) const { DeleteObject(f); }
-    };
-    std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> hfont_;
+    UniqueFont hfont_;
 };
 
 // A control that draws all of itself, background included (labels, speed buttons). A click is
@@ -192,10 +194,7 @@ public:
     SIZE Size() const;
 
 private:
-    struct Deleter {
-        void operator()(HBITMAP b) const { DeleteObject(b); }
-    };
-    std::unique_ptr<std::remove_pointer_t<HBITMAP>, Deleter> bmp_;
+    UniqueBitmap bmp_;
     std::wstring name_;
 };
 

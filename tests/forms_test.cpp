@@ -32,20 +32,16 @@ public:
         BITMAPINFO bi{};
         bi.bmiHeader = {sizeof bi.bmiHeader, r.right, -r.bottom, 1, 32, BI_RGB};
         void* bits = nullptr;
-        HDC dc = GetDC(w);
-        HDC mem = CreateCompatibleDC(dc);
-        HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(mem, bmp);
-        BitBlt(mem, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+        WindowDC dc(w);
+        UniqueDC mem(CreateCompatibleDC(dc.get()));
+        UniqueBitmap bmp(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        SelectedObject selected(mem.get(), bmp.get());
+        BitBlt(mem.get(), 0, 0, r.right, r.bottom, dc.get(), 0, 0, SRCCOPY);
         GdiFlush();
         // A 32-bit DIB holds 0x00RRGGBB; a colour reference is 0x00BBGGRR.
         const auto* p = static_cast<const DWORD*>(bits);
         for (int i = 0; i < r.right * r.bottom; ++i)
             pixels_.push_back(RGB(p[i] >> 16 & 0xFF, p[i] >> 8 & 0xFF, p[i] & 0xFF));
-        SelectObject(mem, old);
-        DeleteObject(bmp);
-        DeleteDC(mem);
-        ReleaseDC(w, dc);
     }
     int Count(TColor c) const {
         return static_cast<int>(std::count(pixels_.begin(), pixels_.end(), c));
@@ -393,15 +389,11 @@ TEST_F(CheckBoxTest, SpaceBarAndCodeToggleWithoutMouseUp) {
 // ---- Label ----
 
 SIZE TextExtent(const std::wstring& text, const TFont& font) {
-    HFONT f = CreateFontW(font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE,
-                          font.Underline, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, font.Name.c_str());
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, f);
+    UniqueFont f = CreateFontHandle(font);
+    WindowDC dc(nullptr);
+    SelectedObject selected(dc.get(), f.get());
     SIZE s{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &s);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(f);
+    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &s);
     return s;
 }
 
@@ -451,10 +443,8 @@ TEST_F(FormTest, LabelAnswersTheFontMessages) {
 
     // A font given from outside becomes the label's; the colour is the label's own.
     const TFont bold{L"Tahoma", -13, true};
-    HFONT given = CreateFontW(bold.Height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                              0, 0, 0, 0, bold.Name.c_str());
-    SendMessageW(label.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(given), TRUE);
-    DeleteObject(given);
+    UniqueFont given = CreateFontHandle(bold);
+    SendMessageW(label.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(given.get()), TRUE);
     EXPECT_EQ(label.Font().Height, -13);
     EXPECT_TRUE(label.Font().Bold);
     EXPECT_FALSE(label.Font().Underline);
