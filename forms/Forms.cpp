@@ -365,7 +365,7 @@ void TSpeedButton::Paint(HDC dc) {
     const TColor key = Glyph.TransparentColor();
     UniqueDC mem(CreateCompatibleDC(dc));
     SelectedObject glyph(mem.get(), Glyph.Handle());
-    TransparentBlt(dc, x, y, s.cx, s.cy, mem.get(), 0, 0, s.cx, s.cy, key);
+    GdiTransparentBlt(dc, x, y, s.cx, s.cy, mem.get(), 0, 0, s.cx, s.cy, key);
 }
 
 LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
