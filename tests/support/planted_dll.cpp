@@ -7,6 +7,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
     wchar_t path[MAX_PATH + 8] = L"";
     const DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
     lstrcpyW(path + n, L".loaded");
-    UniqueHandle(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    UniqueHandle marker(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     return TRUE;
 }
