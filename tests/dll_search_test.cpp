@@ -19,8 +19,8 @@ namespace {
 // Under Wine the test runs with Windows' search order forced for these (tests/CMakeLists.txt).
 // comctl32 comes through the manifest's side-by-side assembly, the others by name. Not version:
 // Wine's own user32 imports version.dll, so under Wine any program loads a planted one before
-// its first instruction. Not msimg32: the controller does not use it, and Wine's own theming
-// and common controls load it on first use from the program's folder whatever was restricted.
+// its first instruction. Not msimg32: the controller does not use it, and Wine's own DLLs load it
+// on first use (for AlphaBlend) from the program's folder, whatever the program restricted.
 const std::wstring kPlanted[] = {L"uxtheme", L"winmm", L"comctl32"};
 
 std::wstring Lower(std::wstring s) {
