@@ -244,11 +244,10 @@ int wmain(int argc, wchar_t** argv) {
 
     Executable programs[] = {{"Tidewake.exe", dist / "Tidewake.exe", 400},
                              {"anhalten.exe", dist / "data" / "anhalten.exe", 100}};
-    // GNU ld leaves the delay-import directory empty, so DLLs loaded on first use are not listed.
     std::printf("\n%-18s %10s %10s  %s\n", "executable", "bytes", "KiB", "DLLs imported at load");
     for (Executable& e : programs) {
         e.bytes = ReadBytes(e.path);
-        e.imports = support::ImportedDlls(e.bytes);
+        e.imports = support::LoadTimeImports(e.bytes);
         std::string names;
         for (const std::string& dll : e.imports) names += " " + dll;
         std::printf("%-18s %10zu %10.1f %s\n", e.name, e.bytes.size(), e.bytes.size() / 1024.0,

@@ -3,6 +3,9 @@
 #include "Unit2.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before any DLL is loaded on demand: a program unpacked into Downloads sits among files
+    // that are not ours, so no DLL comes from its own folder.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     forms::Application.Initialize();
     forms::Application.Title = L"Tidewake";
     forms::Application.CreateForm(Form1);

@@ -80,18 +80,11 @@ TFont MessageFont() {
 }
 
 SIZE TextSize(const std::wstring& text, const TFont& font) {
-    LOGFONTW lf{};
-    lf.lfHeight = font.Height;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(lf.lfFaceName, font.Name.c_str(), LF_FACESIZE);
-    HFONT hf = CreateFontIndirectW(&lf);
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, hf);
+    UniqueFont hf = CreateFontHandle(font);
+    WindowDC dc(nullptr);
+    SelectedObject selected(dc.get(), hf.get());
     RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
-    DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(hf);
+    DrawTextW(dc.get(), text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     return {r.right, r.bottom};
 }
 

@@ -48,6 +48,16 @@ std::string Narrow(const std::wstring& w) {
     return s;
 }
 
+UniqueFont CreateFontHandle(const TFont& font) {
+    LOGFONTW lf{};
+    lf.lfHeight = font.Height;
+    lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = font.Underline;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(lf.lfFaceName, font.Name.c_str(), LF_FACESIZE);
+    return UniqueFont(CreateFontIndirectW(&lf));
+}
+
 Exception::Exception(std::wstring message)
     : std::runtime_error(Narrow(message)), message_(std::move(message)) {}
 
@@ -86,6 +96,9 @@ LRESULT CALLBACK SubclassThunk(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
 // ---- TControl ----
 
 TControl::~TControl() {
+    // Neither side may keep a pointer to the other once one of them is gone.
+    if (owner_) std::erase(owner_->components_, this);
+    for (TControl* c : components_) c->owner_ = nullptr;
     if (handle_) {
         if (subclassed_) RemoveWindowSubclass(handle_, SubclassThunk, kSubclassId);
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
@@ -175,14 +188,9 @@ void TControl::SetFont(const TFont& font) {
 }
 
 void TControl::FontChanged() {
-    LOGFONTW lf{};
-    lf.lfHeight = font_.Height;
-    lf.lfWeight = font_.Bold ? FW_BOLD : FW_NORMAL;
-    lf.lfUnderline = font_.Underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(lf.lfFaceName, font_.Name.c_str(), LF_FACESIZE);
-    hfont_.reset(CreateFontIndirectW(&lf));
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(hfont_.get()), TRUE);
+    hfont_ = CreateFontHandle(font_);
+    // Our own windows paint with the object's font themselves.
+    if (!ownClass_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(hfont_.get()), TRUE);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
@@ -206,6 +214,22 @@ LRESULT TGraphicControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PRINTCLIENT:
         Paint(reinterpret_cast<HDC>(wp));
         return 0;
+    case WM_LBUTTONDOWN:
+        pressed_ = true;
+        SetCapture(handle_);
+        return 0;
+    case WM_LBUTTONUP: {
+        if (!pressed_) return 0;  // the press began elsewhere
+        pressed_ = false;
+        ReleaseCapture();
+        RECT r;
+        GetClientRect(handle_, &r);
+        if (PtInRect(&r, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}) && OnClick) OnClick(this);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        pressed_ = false;
+        return 0;
     }
     return DefaultProc(msg, wp, lp);
 }
@@ -218,25 +242,18 @@ TLabel::TLabel(TControl* owner, TBounds bounds, const std::wstring& caption, con
     CreateHandle(kLabelClass, WS_VISIBLE, 0, caption);
 }
 
-void TLabel::SetCaption(const std::wstring& text) {
-    TControl::SetCaption(text);
-    AutoSize();
-    InvalidateRect(handle_, nullptr, TRUE);
-}
-
 void TLabel::FontChanged() {
     TControl::FontChanged();
     AutoSize();
 }
 
 void TLabel::AutoSize() {
-    HDC dc = GetDC(handle_);
-    HGDIOBJ old = SelectObject(dc, FontHandle());
-    std::wstring text = Caption();
     RECT r{0, 0, 0, 0};
-    DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(handle_, dc);
+    {
+        WindowDC dc(handle_);
+        SelectedObject font(dc.get(), FontHandle());
+        DrawTextW(dc.get(), Caption().c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    }
     SetWindowPos(handle_, nullptr, 0, 0, r.right, r.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -247,16 +264,12 @@ void TLabel::Paint(HDC dc) {
     if (transparent_) {
         DrawThemeParentBackground(handle_, dc, &r);
     } else {
-        HBRUSH b = CreateSolidBrush(ColorToRGB(color_));
-        FillRect(dc, &r, b);
-        DeleteObject(b);
+        FillRect(dc, &r, UniqueBrush(CreateSolidBrush(ColorToRGB(color_))).get());
     }
-    HGDIOBJ old = SelectObject(dc, FontHandle());
+    SelectedObject font(dc, FontHandle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(font_.Color));
-    std::wstring text = Caption();
-    DrawTextW(dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
+    DrawTextW(dc, Caption().c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
 }
 
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -267,9 +280,26 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE;
         }
         break;
-    case WM_LBUTTONUP:
-        if (OnClick) OnClick(this);
+    case WM_SETTEXT: {
+        LRESULT r = DefaultProc(msg, wp, lp);
+        AutoSize();
+        InvalidateRect(handle_, nullptr, TRUE);
+        return r;
+    }
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(FontHandle());
+    case WM_SETFONT: {
+        // The font's description is kept; the colour stays the label's own.
+        LOGFONTW lf{};
+        if (!GetObjectW(reinterpret_cast<HFONT>(wp), sizeof lf, &lf)) return 0;
+        TFont f = font_;
+        f.Name = lf.lfFaceName;
+        f.Height = lf.lfHeight;
+        f.Bold = lf.lfWeight >= FW_BOLD;
+        f.Underline = lf.lfUnderline != 0;
+        SetFont(f);
         return 0;
+    }
     }
     return TGraphicControl::WndProc(msg, wp, lp);
 }
@@ -308,12 +338,9 @@ SIZE TBitmap::Size() const {
 }
 
 TColor TBitmap::TransparentColor() const {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bmp_.get());
-    TColor c = GetPixel(dc, 0, Size().cy - 1);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return c;
+    UniqueDC dc(CreateCompatibleDC(nullptr));
+    SelectedObject bitmap(dc.get(), bmp_.get());
+    return GetPixel(dc.get(), 0, Size().cy - 1);
 }
 
 // ---- TSpeedButton ----
@@ -336,11 +363,9 @@ void TSpeedButton::Paint(HDC dc) {
     int y = (r.bottom - s.cy) / 2 + (pressed_ && hot_);
     // Read before the glyph is selected here: a bitmap sits in one device context at a time.
     const TColor key = Glyph.TransparentColor();
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, Glyph.Handle());
-    TransparentBlt(dc, x, y, s.cx, s.cy, mem, 0, 0, s.cx, s.cy, key);
-    SelectObject(mem, old);
-    DeleteDC(mem);
+    UniqueDC mem(CreateCompatibleDC(dc));
+    SelectedObject glyph(mem.get(), Glyph.Handle());
+    GdiTransparentBlt(dc, x, y, s.cx, s.cy, mem.get(), 0, 0, s.cx, s.cy, key);
 }
 
 LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -358,21 +383,11 @@ LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(handle_, nullptr, FALSE);
         return 0;
     case WM_LBUTTONDOWN:
-        pressed_ = true;
-        SetCapture(handle_);
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+        // Pressed, it looks sunken.
         InvalidateRect(handle_, nullptr, FALSE);
-        return 0;
-    case WM_LBUTTONUP: {
-        bool click = pressed_;
-        pressed_ = false;
-        ReleaseCapture();
-        RECT r;
-        GetClientRect(handle_, &r);
-        POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        InvalidateRect(handle_, nullptr, FALSE);
-        if (click && PtInRect(&r, p) && OnClick) OnClick(this);
-        return 0;
-    }
+        break;
     }
     return TGraphicControl::WndProc(msg, wp, lp);
 }
@@ -460,14 +475,14 @@ TEdit::TEdit(TControl* owner, TBounds bounds, const std::wstring& text) : TContr
 
 // ---- TTimer ----
 
-TTimer::TTimer(TControl* owner, UINT interval) : owner_(owner), interval_(0) {
-    static_cast<TForm*>(owner)->AddTimer(this);
+TTimer::TTimer(TForm* owner, UINT interval) : owner_(owner), interval_(0) {
+    owner->AddTimer(this);
     SetInterval(interval);
 }
 
 TTimer::~TTimer() {
     SetInterval(0);
-    static_cast<TForm*>(owner_)->RemoveTimer(this);
+    owner_->RemoveTimer(this);
 }
 
 void TTimer::SetInterval(UINT interval) {
@@ -538,7 +553,7 @@ void TForm::SetFormStyle(TFormStyle style) {
                  0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-RECT TForm::RestoredRect() const {
+TBounds TForm::BoundsInParent() const {
     RECT r;
     if (IsIconic(handle_)) {
         // The restored place is kept in workspace coordinates.
@@ -551,25 +566,7 @@ RECT TForm::RestoredRect() const {
     } else {
         GetWindowRect(handle_, &r);
     }
-    return r;
-}
-
-void TForm::SetLeft(int left) {
-    SetWindowPos(handle_, nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void TForm::SetTop(int top) {
-    SetWindowPos(handle_, nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-int TForm::Width() const {
-    RECT r = RestoredRect();
-    return r.right - r.left;
-}
-
-int TForm::Height() const {
-    RECT r = RestoredRect();
-    return r.bottom - r.top;
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 int TForm::ClientWidth() const {

@@ -3,6 +3,8 @@
 // timer, the file-open dialog and the standard error box.
 #pragma once
 
+#include "Guards.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -68,6 +70,9 @@ struct TFont {
     TColor Color = clWindowText;
 };
 
+// The font that the description stands for.
+UniqueFont CreateFontHandle(const TFont& font);
+
 struct TBounds {
     int Left, Top, Width, Height;
 };
@@ -96,7 +101,8 @@ public:
     int Height() const { return BoundsInParent().Height; }
     void SetLeft(int left);
     void SetTop(int top);
-    TBounds BoundsInParent() const;
+    // In the parent's client area; a form's outer frame on the screen.
+    virtual TBounds BoundsInParent() const;
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& font);
     void Repaint();
@@ -129,24 +135,24 @@ protected:
     std::vector<TControl*> components_;
 
 private:
-    struct FontDeleter {
-        void operator()(HFONT f) const { DeleteObject(f); }
-    };
-    std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> hfont_;
+    UniqueFont hfont_;
 };
 
-// A control that draws all of itself, background included (labels, speed buttons).
+// A control that draws all of itself, background included (labels, speed buttons). A click is
+// a press and a release of the left button both over it.
 class TGraphicControl : public TControl {
 protected:
     using TControl::TControl;
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
     virtual void Paint(HDC dc) = 0;
+    bool pressed_ = false;
 };
 
+// Sized to its text whenever the text or the font changes. Answers WM_GETFONT and WM_SETFONT
+// like the platform's static control.
 class TLabel : public TGraphicControl {
 public:
     TLabel(TControl* owner, TBounds bounds, const std::wstring& caption, const TFont& font);
-    void SetCaption(const std::wstring& text);
     TColor Color() const { return color_; }
     bool Transparent() const { return transparent_; }
     void SetHandCursor(bool hand) { handCursor_ = hand; }
@@ -188,10 +194,7 @@ public:
     SIZE Size() const;
 
 private:
-    struct Deleter {
-        void operator()(HBITMAP b) const { DeleteObject(b); }
-    };
-    std::unique_ptr<std::remove_pointer_t<HBITMAP>, Deleter> bmp_;
+    UniqueBitmap bmp_;
     std::wstring name_;
 };
 
@@ -207,7 +210,6 @@ protected:
 private:
     void Paint(HDC dc) override;
     bool hot_ = false;
-    bool pressed_ = false;
 };
 
 class TProgressBar : public TControl {
@@ -250,11 +252,13 @@ public:
     void SetText(const std::wstring& text) { SetCaption(text); }
 };
 
+class TForm;
+
 // A window timer on its owner form: ticks arrive as messages on the owner's thread, so they
 // run in any message loop, nested modal ones included.
 class TTimer : public TObject {
 public:
-    TTimer(TControl* owner, UINT interval);
+    TTimer(TForm* owner, UINT interval);
     ~TTimer() override;
     UINT Interval() const { return interval_; }
     // Zero stops the timer; setting the interval it already has keeps a running rhythm.
@@ -263,7 +267,7 @@ public:
 
 private:
     friend class TForm;
-    TControl* owner_;
+    TForm* owner_;
     UINT interval_;
 };
 
@@ -296,13 +300,8 @@ public:
     TFormStyle FormStyle() const;
     // Switches only the topmost state: the window is not moved, sized or activated.
     void SetFormStyle(TFormStyle style);
-    // The outer frame in screen pixels; a minimised window reports its restored place.
-    void SetLeft(int left);
-    void SetTop(int top);
-    int Left() const { return RestoredRect().left; }
-    int Top() const { return RestoredRect().top; }
-    int Width() const;
-    int Height() const;
+    // A minimised window reports its restored place.
+    TBounds BoundsInParent() const override;
     int ClientWidth() const;
     int ClientHeight() const;
 
@@ -337,7 +336,6 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
-    RECT RestoredRect() const;
     void DoClose();
     void PlaceAtFirstShow();
     TPosition position_;

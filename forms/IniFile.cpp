@@ -61,10 +61,10 @@ void TIniFile::WriteString(const std::wstring& section, const std::wstring& key,
     HANDLE h = CreateFileW(fileName_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
+        UniqueHandle file(h);
         const unsigned char bom[] = {0xFF, 0xFE};
         DWORD written;
         WriteFile(h, bom, sizeof bom, &written, nullptr);
-        CloseHandle(h);
     }
     if (!WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(),
                                     fileName_.c_str()))

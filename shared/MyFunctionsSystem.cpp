@@ -6,15 +6,9 @@
 #include <shlobj.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace {
-
-struct KeyCloser {
-    void operator()(HKEY k) const { RegCloseKey(k); }
-};
-using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
 std::wstring FullKey(const std::wstring& key) {
     return L"Software\\" + key;

@@ -101,21 +101,12 @@ private:
 
 // The text's width in the font the object holds.
 int TextWidth(const TControl& c) {
-    LOGFONTW lf{};
-    lf.lfHeight = c.Font().Height;
-    lf.lfWeight = c.Font().Bold ? FW_BOLD : FW_NORMAL;
-    lf.lfUnderline = c.Font().Underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(lf.lfFaceName, c.Font().Name.c_str(), LF_FACESIZE);
-    HFONT font = CreateFontIndirectW(&lf);
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
+    UniqueFont font = CreateFontHandle(c.Font());
+    WindowDC dc(nullptr);
+    SelectedObject selected(dc.get(), font.get());
     SIZE size{};
     const std::wstring text = c.Caption();
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(font);
+    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 

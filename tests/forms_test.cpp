@@ -32,20 +32,16 @@ public:
         BITMAPINFO bi{};
         bi.bmiHeader = {sizeof bi.bmiHeader, r.right, -r.bottom, 1, 32, BI_RGB};
         void* bits = nullptr;
-        HDC dc = GetDC(w);
-        HDC mem = CreateCompatibleDC(dc);
-        HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(mem, bmp);
-        BitBlt(mem, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+        WindowDC dc(w);
+        UniqueDC mem(CreateCompatibleDC(dc.get()));
+        UniqueBitmap bmp(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        SelectedObject selected(mem.get(), bmp.get());
+        BitBlt(mem.get(), 0, 0, r.right, r.bottom, dc.get(), 0, 0, SRCCOPY);
         GdiFlush();
         // A 32-bit DIB holds 0x00RRGGBB; a colour reference is 0x00BBGGRR.
         const auto* p = static_cast<const DWORD*>(bits);
         for (int i = 0; i < r.right * r.bottom; ++i)
             pixels_.push_back(RGB(p[i] >> 16 & 0xFF, p[i] >> 8 & 0xFF, p[i] & 0xFF));
-        SelectObject(mem, old);
-        DeleteObject(bmp);
-        DeleteDC(mem);
-        ReleaseDC(w, dc);
     }
     int Count(TColor c) const {
         return static_cast<int>(std::count(pixels_.begin(), pixels_.end(), c));
@@ -307,6 +303,27 @@ TEST_F(FormTest, SettingTheSameIntervalKeepsTheRhythm) {
     EXPECT_LT(*firstTick - start, 2750ms) << "the timer was restarted";
 }
 
+// ---- Owner and components ----
+
+// The form's own message handling walks its components: none may outlive its entry there.
+TEST_F(FormTest, ADestroyedControlLeavesItsOwner) {
+    const std::vector<TControl*> before = main->Components();
+    {
+        TButton ok(main.get(), {10, 10, 75, 25}, L"OK");
+        ok.Default = true;
+        ok.Cancel = true;
+        ASSERT_EQ(main->Components().size(), before.size() + 1);
+    }
+    EXPECT_EQ(main->Components(), before);
+    EXPECT_EQ(SendMessageW(main->Handle(), DM_GETDEFID, 0, 0), 0);
+    SendMessageW(main->Handle(), WM_COMMAND, IDOK, 0);
+
+    // An owner that goes first leaves its controls nothing to reach.
+    auto owner = std::make_unique<TForm>(TFormDesign{L"Owner", 200, 100});
+    TLabel label(owner.get(), {10, 10, 50, 13}, L"Label", {});
+    owner.reset();
+}
+
 // ---- Progress bar ----
 
 TEST_F(FormTest, ProgressBarHoldsItsPositionWithinTheRange) {
@@ -372,15 +389,11 @@ TEST_F(CheckBoxTest, SpaceBarAndCodeToggleWithoutMouseUp) {
 // ---- Label ----
 
 SIZE TextExtent(const std::wstring& text, const TFont& font) {
-    HFONT f = CreateFontW(font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE,
-                          font.Underline, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, font.Name.c_str());
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, f);
+    UniqueFont f = CreateFontHandle(font);
+    WindowDC dc(nullptr);
+    SelectedObject selected(dc.get(), f.get());
     SIZE s{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &s);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(f);
+    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &s);
     return s;
 }
 
@@ -390,8 +403,10 @@ TEST_F(FormTest, LabelIsSizedToItsTextAndKeepsItsLook) {
     font.Underline = true;
     font.Color = clBlue;
     TLabel label(main.get(), {86, 132, 79, 11}, L"www.example.net", font);
+    // Reached through its base, as code that handles any control does.
+    TControl& control = label;
     for (const wchar_t* text : {L"www.example.net", L"On", L"LinkStation is booting up..."}) {
-        label.SetCaption(text);
+        control.SetCaption(text);
         SIZE s = TextExtent(text, font);
         EXPECT_EQ(label.Width(), s.cx) << text;
         EXPECT_EQ(label.Height(), s.cy) << text;
@@ -404,6 +419,72 @@ TEST_F(FormTest, LabelIsSizedToItsTextAndKeepsItsLook) {
     EXPECT_TRUE(label.Font().Underline);
     EXPECT_EQ(label.Color(), clBtnFace);
     EXPECT_EQ(label.Transparent(), StyleServicesEnabled());
+}
+
+// Accessibility and test tools read a label's font from its window, as from a static control.
+TEST_F(FormTest, LabelAnswersTheFontMessages) {
+    TFont font;
+    font.Height = -9;
+    font.Underline = true;
+    font.Color = clBlue;
+    TLabel label(main.get(), {86, 132, 79, 11}, L"www.example.net", font);
+    auto asked = [&] {
+        LOGFONTW lf{};
+        EXPECT_TRUE(
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(label.Handle(), WM_GETFONT, 0, 0)),
+                       sizeof lf, &lf));
+        return lf;
+    };
+    LOGFONTW lf = asked();
+    EXPECT_STREQ(lf.lfFaceName, L"Tahoma");
+    EXPECT_EQ(lf.lfHeight, -9);
+    EXPECT_LT(lf.lfWeight, FW_BOLD);
+    EXPECT_TRUE(lf.lfUnderline);
+
+    // A font given from outside becomes the label's; the colour is the label's own.
+    const TFont bold{L"Tahoma", -13, true};
+    UniqueFont given = CreateFontHandle(bold);
+    SendMessageW(label.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(given.get()), TRUE);
+    EXPECT_EQ(label.Font().Height, -13);
+    EXPECT_TRUE(label.Font().Bold);
+    EXPECT_FALSE(label.Font().Underline);
+    EXPECT_EQ(label.Font().Color, clBlue);
+    EXPECT_EQ(label.Width(), TextExtent(label.Caption(), bold).cx);
+    lf = asked();
+    EXPECT_EQ(lf.lfHeight, -13);
+    EXPECT_GE(lf.lfWeight, FW_BOLD);
+    EXPECT_FALSE(lf.lfUnderline);
+}
+
+// A click on a label or the pin is a press and a release both over it.
+TEST_F(FormTest, GraphicControlsClickOnlyOnAPressAndAReleaseOverThem) {
+    TLabel label(main.get(), {86, 132, 79, 11}, L"www.example.net", {});
+    TSpeedButton pin(main.get(), {289, 2, 32, 24});
+    ShowMain();
+    struct Case {
+        const char* name;
+        bool pressOver;
+        POINT release;
+        bool clicks;
+    };
+    const Case cases[] = {
+        {"press and release over it", true, {5, 5}, true},
+        {"press elsewhere, release over it", false, {5, 5}, false},
+        {"press over it, release outside", true, {5, -20}, false},
+    };
+    for (TControl* control : {static_cast<TControl*>(&label), static_cast<TControl*>(&pin)}) {
+        int clicks = 0;
+        control->OnClick = [&](TObject*) { ++clicks; };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            clicks = 0;
+            HWND pressed = c.pressOver ? control->Handle() : main->Handle();
+            SendMessageW(pressed, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            SendMessageW(control->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(c.release.x, c.release.y));
+            EXPECT_EQ(clicks, c.clicks ? 1 : 0) << control->Caption();
+            EXPECT_EQ(GetCapture(), nullptr);
+        }
+    }
 }
 
 TEST_F(FormTest, LabelShowsTheHandCursorWhenAsked) {

@@ -174,23 +174,24 @@ TEST(StopperResources, DescriptionIconAndNoVersionBlock) {
 
 // ---- Imported DLLs ----
 
+// What Windows loads with the image, before any of the program's code can restrict the search:
+// only DLLs that it always takes from the system folder. The stopper runs elevated beside the
+// agent's DLLs; the controller loads every other DLL on first use, once it has restricted its
+// search to the system folder.
 TEST(Imports, OnlyAllowedSystemDlls) {
     struct Case {
         std::wstring exe;
         std::set<std::string> allowed;
     };
     const Case cases[] = {
-        // Only DLLs that Windows always maps from the system folder: the stopper runs elevated
-        // beside the agent's DLLs.
         {StopperPath(), {"kernel32.dll", "msvcrt.dll", "ntdll.dll"}},
         {support::DistDir() + L"\\Tidewake.exe",
-         {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
-          "comctl32.dll", "comdlg32.dll", "uxtheme.dll", "version.dll", "winmm.dll",
-          "msimg32.dll", "msvcrt.dll", "ole32.dll"}},
+         {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",
+          "comdlg32.dll", "msvcrt.dll"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(forms::Narrow(c.exe));
-        std::set<std::string> imported = support::ImportedDlls(support::ReadFile(c.exe));
+        std::set<std::string> imported = support::LoadTimeImports(support::ReadFile(c.exe));
         EXPECT_TRUE(imported.count("kernel32.dll")) << "the import table was not read";
         for (const std::string& dll : imported) EXPECT_TRUE(c.allowed.count(dll)) << dll;
     }

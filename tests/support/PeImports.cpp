@@ -10,7 +10,7 @@
 
 namespace support {
 
-std::set<std::string> ImportedDlls(const std::string& image) {
+std::set<std::string> LoadTimeImports(const std::string& image) {
     auto at = [&](size_t offset) { return image.data() + offset; };
     IMAGE_DOS_HEADER dos;
     memcpy(&dos, at(0), sizeof dos);
@@ -28,22 +28,16 @@ std::set<std::string> ImportedDlls(const std::string& image) {
         throw std::runtime_error("address outside every section");
     };
     std::set<std::string> names;
-    auto walk = [&](int directory, size_t entrySize, size_t nameField) {
-        const IMAGE_DATA_DIRECTORY& d = nt.OptionalHeader.DataDirectory[directory];
-        if (d.VirtualAddress == 0) return;
-        for (size_t e = fileOffset(d.VirtualAddress);; e += entrySize) {
-            DWORD nameRva;
-            memcpy(&nameRva, at(e + nameField), sizeof nameRva);
-            if (nameRva == 0) break;
-            std::string name = at(fileOffset(nameRva));
-            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-            names.insert(name);
-        }
-    };
-    walk(IMAGE_DIRECTORY_ENTRY_IMPORT, sizeof(IMAGE_IMPORT_DESCRIPTOR),
-         offsetof(IMAGE_IMPORT_DESCRIPTOR, Name));
-    walk(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT, sizeof(IMAGE_DELAYLOAD_DESCRIPTOR),
-         offsetof(IMAGE_DELAYLOAD_DESCRIPTOR, DllNameRVA));
+    const IMAGE_DATA_DIRECTORY& d = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (d.VirtualAddress == 0) return names;
+    for (size_t e = fileOffset(d.VirtualAddress);; e += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        DWORD nameRva;
+        memcpy(&nameRva, at(e + offsetof(IMAGE_IMPORT_DESCRIPTOR, Name)), sizeof nameRva);
+        if (nameRva == 0) break;
+        std::string name = at(fileOffset(nameRva));
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        names.insert(name);
+    }
     return names;
 }
 

@@ -7,8 +7,8 @@
 
 namespace support {
 
-// The DLL names of a PE image's import and delay-import tables, in lower case. The image is
-// the file's bytes.
-std::set<std::string> ImportedDlls(const std::string& image);
+// The DLLs that Windows loads with a PE image (its import table, not the DLLs loaded on first
+// use), in lower case. The image is the file's bytes.
+std::set<std::string> LoadTimeImports(const std::string& image);
 
 }  // namespace support

@@ -1,5 +1,6 @@
 #include "Screenshot.h"
 
+#include "Guards.h"
 #include "Support.h"
 
 #include <initguid.h>
@@ -31,22 +32,18 @@ void Check(HRESULT hr, const char* what) {
 Screenshot::Screenshot(const RECT& screen)
     : rect_(screen), width_(screen.right - screen.left), height_(screen.bottom - screen.top),
       pixels_(static_cast<size_t>(width_) * height_) {
-    HDC screenDc = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screenDc);
+    WindowDC screenDc(nullptr);
+    UniqueDC dc(CreateCompatibleDC(screenDc.get()));
     BITMAPINFO bi{};
     bi.bmiHeader = {sizeof bi.bmiHeader, width_, -height_, 1, 32, BI_RGB};
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, width_, height_, screenDc, rect_.left, rect_.top, SRCCOPY);
+    UniqueBitmap bitmap(CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    SelectedObject selected(dc.get(), bitmap.get());
+    BitBlt(dc.get(), 0, 0, width_, height_, screenDc.get(), rect_.left, rect_.top, SRCCOPY);
     GdiFlush();
     const auto* from = static_cast<const std::uint32_t*>(bits);
     std::transform(from, from + pixels_.size(), pixels_.begin(),
                    [](std::uint32_t p) { return p & 0xFFFFFF; });
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screenDc);
 }
 
 Screenshot Screenshot::Of(HWND window) {
