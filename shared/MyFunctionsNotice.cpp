@@ -18,12 +18,14 @@ int TotalScreenWidth() {
         nullptr, nullptr,
         [](HMONITOR m, HDC, LPRECT, LPARAM p) -> BOOL {
             MONITORINFO mi{sizeof mi};
-            GetMonitorInfoW(m, &mi);
-            reinterpret_cast<std::vector<int>*>(p)->push_back(mi.rcMonitor.right -
-                                                              mi.rcMonitor.left);
+            if (GetMonitorInfoW(m, &mi))
+                reinterpret_cast<std::vector<int>*>(p)->push_back(mi.rcMonitor.right -
+                                                                  mi.rcMonitor.left);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&widths));
+    // Monitors that cannot be listed count as one screen, so that the notice stays on it.
+    if (widths.empty()) return GetSystemMetrics(SM_CXSCREEN);
     int total = 0;
     for (size_t i = 0; i < widths.size() && i < 2; ++i) total += widths[i];
     return total;
