@@ -24,6 +24,8 @@
 #include "ControllerFixture.h"
 #include "MyFunctions.h"
 
+#include <shlobj.h>
+
 using namespace forms;
 namespace fs = std::filesystem;
 
@@ -567,13 +569,16 @@ private:
             CheckSaved();
             EXPECT_EQ(Lost(othersBefore, OthersInFile()), L"");
         } else {
-            // The close is abandoned, the window stays, and so does every later close.
-            for (const CloseOutcome& close : {first, CloseMainWindow()}) {
-                EXPECT_FALSE(close.closed);
+            // The first close is abandoned so that the folder can be mended; the next one shows
+            // the error again and lets the user go.
+            EXPECT_FALSE(first.closed);
+            EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+            const CloseOutcome second = CloseMainWindow();
+            EXPECT_TRUE(second.closed);
+            for (const CloseOutcome& close : {first, second}) {
                 ASSERT_EQ(close.boxes.size(), 1u);
                 EXPECT_NE(close.boxes[0].find(error), std::wstring::npos) << Narrow(close.boxes[0]);
             }
-            EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
             EXPECT_EQ(fs::exists(SettingsFile()), fileBefore);
             EXPECT_EQ(fs::is_directory(SettingsFile()), folderBefore);
             EXPECT_EQ(support::ReadFile(SettingsFile()), bytesBefore) << "the file changed";
@@ -776,25 +781,82 @@ TEST_F(Sweep, SettingsPathIsAFolder) {
     fs::remove_all(SettingsFile());
 }
 
-// With no AppData the agent folder is "\Tidewake" at the root of the executable's drive.
-TEST_F(Sweep, AppDataUnset) {
-    const std::wstring root = support::ExeDir().substr(0, 2) + L"\\Tidewake";
-    // The folder is removed again only if this test made it.
-    struct Cleanup {
-        std::wstring root;
-        bool keep;
-        ~Cleanup() {
-            std::error_code ec;
-            if (!keep) fs::remove_all(root, ec);
-        }
-    } cleanup{root, fs::exists(root)};
-    support::ScopedEnv unset(L"AppData", nullptr);
+// A folder the test makes, removed again at the end unless it was there before.
+struct MadeHere {
+    std::wstring path;
+    bool keep;
+    explicit MadeHere(std::wstring p) : path(std::move(p)), keep(fs::exists(path)) {}
+    ~MadeHere() {
+        std::error_code ec;
+        if (!keep) fs::remove_all(path, ec);
+    }
+};
 
-    RunFile("AppData unset", "agent folder at the drive's root", std::nullopt, {.whileOpen = [&] {
-                EXPECT_EQ(Form1->REDodovevarPfad, L"\\Tidewake\\REDodovevar.exe");
-                for (const wchar_t* file : agent::kSupportFiles)
-                    EXPECT_TRUE(fs::is_regular_file(root + L"\\" + file)) << Narrow(file);
+std::wstring RoamingAppData() {
+    PWSTR raw = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw))) folder = raw;
+    CoTaskMemFree(raw);
+    return folder;
+}
+
+// An AppData that names no folder of its own takes the system's roaming application-data
+// folder, never a place at the current drive's root that other accounts may write.
+TEST_F(Sweep, AppDataNotAnAbsoluteFolder) {
+    const MadeHere roaming(RoamingAppData() + L"\\Tidewake");
+    ASSERT_GT(roaming.path.size(), std::wstring(L"\\Tidewake").size());
+    const MadeHere root(support::ExeDir().substr(0, 2) + L"\\Tidewake");
+    const wchar_t* values[] = {nullptr, L"", L"relative\\folder", L"\\rooted", L"C:relative"};
+    for (const wchar_t* value : values) {
+        support::ScopedEnv appData(L"AppData", value);
+        RunFile("AppData not an absolute folder", value ? Narrow(value) : "unset", std::nullopt,
+                {.whileOpen = [&] {
+                    EXPECT_EQ(Form1->REDodovevarPfad, roaming.path + L"\\REDodovevar.exe");
+                    for (const wchar_t* file : agent::kSupportFiles)
+                        EXPECT_TRUE(fs::is_regular_file(roaming.path + L"\\" + file))
+                            << Narrow(file);
+                }});
+    }
+    EXPECT_EQ(fs::exists(root.path), root.keep) << "an agent folder at the drive's root";
+}
+
+// An AppData that names a file: nothing can be deployed, the power-on says so, and the file
+// stays as it was.
+TEST_F(Sweep, AppDataNamesAFile) {
+    support::TempDir dir;
+    const std::wstring file = dir / L"appdata.txt";
+    support::WriteFile(file, "kept");
+    support::ScopedEnv appData(L"AppData", file.c_str());
+    RunFile("AppData names a file", "a file", std::nullopt, {.whileOpen = [&] {
+                EXPECT_EQ(Form1->REDodovevarPfad, file + L"\\Tidewake\\REDodovevar.exe");
+                support::Answer notice(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
+                Form1->Button1.Click();
+                EXPECT_TRUE(notice.Done());
+                EXPECT_NE(notice.Text().find(L"Executable \"REDodovevar.exe\" is missing!"),
+                          std::wstring::npos)
+                    << Narrow(notice.Text());
+                EXPECT_EQ(Form1->Button1.Caption(), L"Power On Linkstation");
             }});
+    EXPECT_EQ(support::ReadFile(file), "kept");
+}
+
+// A path that an existing file's code page cannot hold: the file becomes UTF-16 and keeps
+// everything else it held.
+TEST_F(Sweep, PathTheFileEncodingCannotHold) {
+    const std::vector<std::wstring> paths = {L"C:\\\u0420\u0430\u0439 Drive\\RaiDrive.exe",
+                                             L"D:\\\u65E5\u672C\\mount.exe",
+                                             L"C:\\emoji \U0001F600\\x.exe"};
+    const std::wstring others = L"[Other]\r\nKeep=me\r\n[RaiDrive]\r\nExtra=kept\r\nRun=1\r\n";
+    for (unsigned n = 0; n < 20; ++n) {
+        if (!Selected(n)) continue;
+        std::mt19937 rng = CaseRng(20, n);
+        const std::wstring path = Pick(rng, paths);
+        const std::wstring text = n < paths.size() ? others : GeneratedIni(rng);
+        RunFile("path beyond the code page", Label(n), Encode(text, Encoding::Ansi),
+                {.whileOpen = [&] { Form2->EditRaiDrivePath.SetText(path); }});
+        EXPECT_TRUE(support::ReadFile(SettingsFile()).starts_with("\xFF\xFE"));
+        EXPECT_EQ(ReadSetting(L"RaiDrive", L"Path", kAbsent), path);
+    }
 }
 
 }  // namespace
