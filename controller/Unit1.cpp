@@ -271,10 +271,10 @@ void TForm1::Button1Click(TObject*) {
     }
     ShowNextPress(NextPress::PowerOn);
     // The agents run with the user's own rights, so the stopper and its request for elevation
-    // are needed only when ending one is refused. Whatever ran, the stop has failed while any
-    // agent of this session is left.
-    const bool stopperRan = KillProcessesByName(agent::kExecutable) || RunStopper(stopper);
-    if (!stopperRan || GetProcessIdByName(agent::kExecutable) != 0) {
+    // are needed only when ending one is refused; a stopper that cannot start, elevation
+    // declined included, fails the stop. Otherwise it has failed while any agent is left.
+    const bool attempted = KillProcessesByName(agent::kExecutable) || RunStopper(stopper);
+    if (!attempted || GetProcessIdByName(agent::kExecutable) != 0) {
         ShowError(L"Application must have admin privilege - please run as admin!");
         ShowNextPress(NextPress::Shutdown);
         return;

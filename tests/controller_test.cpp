@@ -471,6 +471,28 @@ TEST_F(MainWindow, CompanionOpensAtTheEndOfABootOnlyWhenTicked) {
     }
 }
 
+// The current folder at the end of a boot is the agent's: the companion starts in its own.
+TEST_F(MainWindow, CompanionOpensInItsOwnFolder) {
+    support::TempDir companion;
+    support::WriteFile(companion / L"where.bat", "@cd > where.txt\r\n");
+    Start();
+    Form2->EditRaiDrivePath.SetText(companion / L"where.bat");
+    Form1->CBRaiDrive.SetChecked(true);
+    Form1->Button1.Click();
+    Ticks(120);
+    ASSERT_EQ(Form1->LabelAnAus.Caption(), L"On");
+    std::string where;
+    EXPECT_TRUE(support::PumpUntil([&] {
+        where = support::ReadFile(companion / L"where.txt");
+        return where.ends_with("\n");
+    }));
+    EXPECT_EQ(_stricmp(where.substr(0, where.find_first_of("\r\n")).c_str(),
+                       Narrow(companion.Path()).c_str()),
+              0)
+        << where;
+    EXPECT_FALSE(support::Exists(Agent(L"where.txt")));
+}
+
 TEST_F(MainWindow, MissingExecutableIsReportedAndChangesNothing) {
     struct Case {
         const char* name;
