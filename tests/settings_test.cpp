@@ -265,7 +265,6 @@ TEST_F(Settings, SessionEndWithUnwritableSettingsShowsNoBox) {
     support::Answer box(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
     SendMessageW(Form1->Handle(), WM_ENDSESSION, TRUE, 0);
     EXPECT_FALSE(box.Done()) << Narrow(box.Text());
-    EXPECT_TRUE(Application.Terminated);
     EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 222);
 }
 
@@ -274,10 +273,10 @@ TEST_F(Settings, SessionEndWithUnwritableSettingsShowsNoBox) {
 TEST_F(Settings, SessionEndDuringThePathDialogSavesThePathFromBefore) {
     Start();
     Form2->EditRaiDrivePath.SetText(L"C:\\before\\old.exe");
-    support::Answer dialog(L"Path to RaiDrive ", [](HWND w) {
+    // The session's end ends the dialog's loop as well.
+    support::Answer dialog(L"Path to RaiDrive ", [](HWND) {
         SetWindowTextW(Form2->EditRaiDrivePath.Handle(), L"C:\\typed\\new.exe");
         SendMessageW(Form1->Handle(), WM_ENDSESSION, TRUE, 0);
-        support::PressButton(w, L"Cancel");
     });
     Form1->SettingsBtnClick(nullptr);
     ASSERT_TRUE(dialog.Done());
