@@ -375,6 +375,24 @@ TEST(Notice, PlacedAboveTheCursorWithinTheBounds) {
     }
 }
 
+TEST(Notice, TotalWidthFallsBackToThePrimaryScreen) {
+    struct Case {
+        const char* what;
+        int monitors;
+        std::vector<int> listed;
+        int total;
+    };
+    const Case cases[] = {
+        {"one monitor", 1, {}, 1920},
+        {"two listed", 2, {1920, 1280}, 3200},
+        {"three listed: the first two", 3, {1280, 1920, 2560}, 3200},
+        {"two counted, none listed", 2, {}, 1920},
+        {"two counted, one listed", 2, {1280}, 1280},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoticeTotalWidth(c.monitors, c.listed, 1920), c.total) << c.what;
+}
+
 TEST(Notice, GermanButtonCaptionsBecomeEnglish) {
     struct Case {
         const wchar_t* from;
