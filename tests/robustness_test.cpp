@@ -1,9 +1,9 @@
 // A bounded sweep over what a user or the system can hand the controller: settings files of any
 // shape and encoding, saved positions of any registry type and size, a missing or unwritable
-// data folder, an AppData that names no folder of its own, stoppers and agents that fail. Every case starts the controller as its entry does, checks
-// what it shows, closes it and checks that nothing that was there got lost. Generated cases
-// come from a fixed seed; each case has its own generator, so a failing one is replayed by
-// setting TIDEWAKE_SWEEP_CASE to its number.
+// data folder, an AppData that names no folder of its own, stoppers and agents that fail. Every
+// case starts the controller as its entry does, checks what it shows, closes it and checks that
+// nothing that was there got lost. Generated cases come from a fixed seed; each case has its own
+// generator, so a failing one is replayed by setting TIDEWAKE_SWEEP_CASE to its number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
