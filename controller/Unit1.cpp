@@ -12,6 +12,7 @@
 #include "Unit1.h"
 
 #include "Agent.h"
+#include "Guards.h"
 #include "IniFile.h"
 #include "MyFunctions.h"
 #include "Unit2.h"
@@ -33,6 +34,10 @@ constexpr wchar_t kPowerOnCaption[] = L"Power On LinkStation";
 constexpr wchar_t kPositionKey[] = L"TidewakeRemote\\";
 constexpr int kBootTicks = 120;
 constexpr int kShutdownTicks = 360;
+// Long enough for any stopper that works, including the user's answer to the consent prompt.
+constexpr DWORD kStopperWaitMs = 10000;
+// Time for an agent that cannot run to end, so that the start itself can tell.
+constexpr DWORD kAgentStartWaitMs = 250;
 
 const TFont kSmall{L"Tahoma", -9};
 
@@ -59,6 +64,22 @@ std::wstring CurrentDirectory() {
     std::wstring dir(GetCurrentDirectoryW(0, nullptr), L'\0');
     dir.resize(GetCurrentDirectoryW(static_cast<DWORD>(dir.size()), dir.data()));
     return dir;
+}
+
+std::wstring SystemFolder() {
+    std::wstring dir(GetSystemDirectoryW(nullptr, 0), L'\0');
+    dir.resize(GetSystemDirectoryW(dir.data(), static_cast<UINT>(dir.size())));
+    return dir;
+}
+
+// The folder part with its backslash, so that a drive's root stays a root; empty without one.
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t end = path.find_last_of(L'\\');
+    return end == std::wstring::npos ? L"" : path.substr(0, end + 1);
+}
+
+void ShowError(const std::wstring& message) {
+    ShowNotice(message, L"Tidewake", TMsgDlgType::mtError, mbOK, 0);
 }
 
 // Creates the folder with every missing parent. Failures are not looked at: the copies into
@@ -162,8 +183,10 @@ void TForm1::ShowIndicator(bool on) {
 
 void TForm1::LoadSettings() {
     TIniFile ini(SettingsPath());
+    // Without the folder, the rest of the path would name a place at the current drive's root.
+    const std::wstring programFiles = GetSpecialFolderPath(CSIDL_PROGRAM_FILES);
     std::wstring companion =
-        GetSpecialFolderPath(CSIDL_PROGRAM_FILES) + L"\\OpenBoxLab\\RaiDrive\\RaiDrive.exe";
+        programFiles.empty() ? L"" : programFiles + L"\\OpenBoxLab\\RaiDrive\\RaiDrive.exe";
     if (!FileExists(companion)) companion.clear();
     Form2->EditRaiDrivePath.SetText(ini.ReadString(L"RaiDrive", L"Path", companion));
     CBRaiDrive.SetChecked(ini.ReadBool(L"RaiDrive", L"Run", false));
@@ -179,10 +202,23 @@ void TForm1::SetPinned(bool pinned) {
 void TForm1::FormClose(TObject*, TCloseAction&) {
     WriteRegInteger(kPositionKey, L"Top", Top());
     WriteRegInteger(kPositionKey, L"Left", Left());
-    TIniFile ini(SettingsPath());
-    ini.WriteString(L"RaiDrive", L"Path", Form2->EditRaiDrivePath.Text());
-    ini.WriteBool(L"RaiDrive", L"Run", CBRaiDrive.Checked());
-    ini.WriteBool(L"General", L"StayOnTop", FormStyle() != TFormStyle::fsNormal);
+    // Only the session's end closes while the path dialog is open: its text is not confirmed,
+    // so the path from before it opened is kept, as a Cancel would.
+    const std::wstring path = Form2->Modal() ? pathBeforeDialog_ : Form2->EditRaiDrivePath.Text();
+    try {
+        TIniFile ini(SettingsPath());
+        ini.WriteString(L"RaiDrive", L"Path", path);
+        ini.WriteBool(L"RaiDrive", L"Run", CBRaiDrive.Checked());
+        ini.WriteBool(L"General", L"StayOnTop", FormStyle() != TFormStyle::fsNormal);
+    } catch (const EIniFileException& e) {
+        // The first failure keeps the window open, so that the folder can be mended and the
+        // close tried again; a second one lets the user go all the same.
+        if (!saveFailed_) {
+            saveFailed_ = true;
+            throw;
+        }
+        Application.ShowException(e);
+    }
 }
 
 void TForm1::ShowWait(const wchar_t* status, TColor bar, int max, BarStart start) {
@@ -199,18 +235,30 @@ void TForm1::ShowWait(const wchar_t* status, TColor bar, int max, BarStart start
 
 void TForm1::Button1Click(TObject*) {
     if (Button1.Caption() != kShutdownCaption) {
+        const std::wstring folder = REDodovevarPfad.substr(0, REDodovevarPfad.find_last_of(L'\\'));
+        for (const wchar_t* file : agent::kSupportFiles) {
+            // One added to the data folder since the first activation is deployed now.
+            const std::wstring source = agent::DataFolder() + L"\\" + file;
+            const std::wstring target = folder + L"\\" + file;
+            CopyFileW(source.c_str(), target.c_str(), TRUE);
+            if (!FileExists(target) && !FileExists(source)) {
+                ShowError(L"File \"" + std::wstring(file) + L"\" is missing!");
+                return;
+            }
+        }
         CopyFileW((agent::DataFolder() + L"\\" + agent::kExecutable).c_str(),
                   REDodovevarPfad.c_str(), TRUE);
         // A scanner may hold a freshly copied file for a moment before it can be seen.
         Sleep(250);
         if (!FileExists(REDodovevarPfad)) {
-            ShowNotice(L"Executable \"REDodovevar.exe\" is missing!", L"Tidewake",
-                       TMsgDlgType::mtError, mbOK, 0);
+            ShowError(L"Executable \"REDodovevar.exe\" is missing!");
             return;
         }
-        const std::wstring folder = REDodovevarPfad.substr(0, REDodovevarPfad.find_last_of(L'\\'));
         SetCurrentDirectoryW(folder.c_str());
-        ShellExecuteW(Handle(), L"open", REDodovevarPfad.c_str(), nullptr, nullptr, SW_SHOW);
+        if (!StartAgent()) {
+            AgentEndedAtStart();
+            return;
+        }
         ShowNextPress(NextPress::Shutdown);
         ShowWait(L"LinkStation is booting up...", clGreen, kBootTicks, BarStart::Empty);
         return;
@@ -218,19 +266,16 @@ void TForm1::Button1Click(TObject*) {
 
     const std::wstring stopper = agent::DataFolder() + L"\\" + agent::kStopper;
     if (!FileExists(stopper)) {
-        ShowNotice(L"Executable \"anhalten.exe\" is missing!", L"Tidewake", TMsgDlgType::mtError,
-                   mbOK, 0);
+        ShowError(L"Executable \"anhalten.exe\" is missing!");
         return;
     }
     ShowNextPress(NextPress::PowerOn);
-    const DWORD before = GetProcessIdByName(agent::kExecutable);
-    ShellExecuteW(Handle(), L"runas", stopper.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    // The stopper acts right after its own start-up; this is its time to end the agent.
-    Sleep(250);
-    const DWORD after = GetProcessIdByName(agent::kExecutable);
-    if (before != 0 && after == before) {
-        ShowNotice(L"Application must have admin privilege - please run as admin!", L"Tidewake",
-                   TMsgDlgType::mtError, mbOK, 0);
+    // The agents run with the user's own rights, so the stopper and its request for elevation
+    // are needed only when ending one is refused; a stopper that cannot start, elevation
+    // declined included, fails the stop. Otherwise it has failed while any agent is left.
+    const bool attempted = KillProcessesByName(agent::kExecutable) || RunStopper(stopper);
+    if (!attempted || GetProcessIdByName(agent::kExecutable) != 0) {
+        ShowError(L"Application must have admin privilege - please run as admin!");
         ShowNextPress(NextPress::Shutdown);
         return;
     }
@@ -238,16 +283,80 @@ void TForm1::Button1Click(TObject*) {
     ShowWait(L"Linkstation is shutting down...", clRed, kShutdownTicks, BarStart::Full);
 }
 
+bool TForm1::StartAgent() {
+    SHELLEXECUTEINFOW info{sizeof info};
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = Handle();
+    info.lpVerb = L"open";
+    info.lpFile = REDodovevarPfad.c_str();
+    info.nShow = SW_SHOW;
+    if (!ShellExecuteExW(&info)) return false;
+    if (info.hProcess) {
+        UniqueHandle process(info.hProcess);
+        WaitForSingleObject(process.get(), kAgentStartWaitMs);
+    }
+    // By name, as everywhere: an agent that was running already counts as well.
+    return GetProcessIdByName(agent::kExecutable) != 0;
+}
+
+void TForm1::AgentEndedAtStart() {
+    Timer1.SetInterval(0);
+    LabelStatus.SetVisible(false);
+    ShowNextPress(NextPress::PowerOn);
+    ProgressBar1.SetPosition(0);
+    ShowIndicator(false);
+    // The next power-on copies it afresh, so that mended files in the data folder count.
+    DeleteFileOrLink(REDodovevarPfad);
+    ShowError(L"Executable \"REDodovevar.exe\" ended right after its start - please check the "
+              L"files in \"" + agent::DataFolder() + L"\"!");
+}
+
+bool TForm1::RunStopper(const std::wstring& stopper) {
+    // Elevated, it must not start in the data folder, which holds the agent's DLLs.
+    const std::wstring system = SystemFolder();
+    SHELLEXECUTEINFOW info{sizeof info};
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = Handle();
+    info.lpVerb = L"runas";
+    info.lpFile = stopper.c_str();
+    info.lpDirectory = system.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    // A declined consent prompt fails here too.
+    if (!ShellExecuteExW(&info)) return false;
+    if (!info.hProcess) return true;
+    UniqueHandle process(info.hProcess);
+    // The window is drawn and its timer ticks meanwhile, but it takes no input.
+    const HWND focus = GetFocus();
+    EnableWindow(Handle(), FALSE);
+    const ULONGLONG end = GetTickCount64() + kStopperWaitMs;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        const DWORD woken = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE,
+                                                      static_cast<DWORD>(end - now), QS_ALLINPUT);
+        if (woken != WAIT_OBJECT_0 + 1) break;
+        Application.ProcessMessages();
+    }
+    EnableWindow(Handle(), TRUE);
+    if (focus) SetFocus(focus);
+    return true;
+}
+
 void TForm1::Timer1Timer(TObject*) {
     if (Button1.Caption() == kShutdownCaption) {
+        if (GetProcessIdByName(agent::kExecutable) == 0) {
+            AgentEndedAtStart();
+            return;
+        }
         ProgressBar1.SetPosition(ProgressBar1.Position() + 1);
         if (ProgressBar1.Position() != ProgressBar1.Max()) return;
         Timer1.SetInterval(0);
         LabelStatus.SetVisible(false);
         ShowIndicator(true);
+        // Opened from its own folder: the current one is the agent's.
         const std::wstring companion = Form2->EditRaiDrivePath.Text();
+        const std::wstring folder = FolderOf(companion);
         if (CBRaiDrive.Checked())
-            ShellExecuteW(Handle(), L"open", companion.c_str(), nullptr, nullptr, SW_SHOW);
+            ShellExecuteW(Handle(), L"open", companion.c_str(), nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), SW_SHOW);
     } else {
         ProgressBar1.SetPosition(ProgressBar1.Position() - 1);
         if (ProgressBar1.Position() != 0) return;
@@ -258,10 +367,10 @@ void TForm1::Timer1Timer(TObject*) {
 }
 
 void TForm1::SettingsBtnClick(TObject*) {
-    const std::wstring before = Form2->EditRaiDrivePath.Text();
+    pathBeforeDialog_ = Form2->EditRaiDrivePath.Text();
     Form2->Abbruch = true;
     Form2->ShowModal();
-    if (Form2->Abbruch) Form2->EditRaiDrivePath.SetText(before);
+    if (Form2->Abbruch) Form2->EditRaiDrivePath.SetText(pathBeforeDialog_);
 }
 
 void TForm1::CBRaiDriveMouseUp(TObject*, TMouseButton, WPARAM, int, int) {

@@ -57,7 +57,17 @@ private:
     void ShowWait(const wchar_t* status, forms::TColor bar, int max, BarStart start);
     void LoadSettings();
     void SetPinned(bool pinned);
+    // Starts the deployed agent; false when the start is refused or no agent runs shortly after.
+    bool StartAgent();
+    // Back to the Powered off look, with a notice that names the data folder.
+    void AgentEndedAtStart();
+    // Runs the stopper elevated and waits until it has ended, at most 10 seconds, the window's
+    // messages handled meanwhile. False when it could not be started.
+    bool RunStopper(const std::wstring& stopper);
     bool activated_ = false;
+    bool saveFailed_ = false;
+    // The companion path as it was when the path dialog last opened.
+    std::wstring pathBeforeDialog_;
 };
 
 extern TForm1* Form1;

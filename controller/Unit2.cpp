@@ -6,6 +6,17 @@ using namespace forms;
 
 TForm2* Form2 = nullptr;
 
+namespace {
+
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+    full.resize(
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    return full.empty() ? path : full;
+}
+
+}  // namespace
+
 TForm2::TForm2()
     : TForm({L"Path to RaiDrive ", 402, 89, TPosition::poMainFormCenter}),
       ApplyBtn(this, {318, 56, 75, 25}, L"Apply"),
@@ -21,6 +32,8 @@ TForm2::TForm2()
 
 void TForm2::ApplyBtnClick(TObject*) {
     if (FileExists(EditRaiDrivePath.Text())) {
+        // The file checked here is the one opened later, whatever the working directory then.
+        EditRaiDrivePath.SetText(FullPath(EditRaiDrivePath.Text()));
         Abbruch = false;
         Close();
         return;

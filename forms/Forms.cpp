@@ -727,8 +727,14 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_QUERYENDSESSION:
         return CloseQuery();
     case WM_ENDSESSION:
-        // The session really ends: save what a close saves, since no close will follow.
-        if (wp) DoClose();
+        // The session really ends: save what a close saves, since no close will follow. Nobody
+        // is left to answer an error box, and one would hold up the end of the session.
+        if (wp) {
+            try {
+                DoClose();
+            } catch (const std::exception&) {
+            }
+        }
         return 0;
     }
     return DefaultProc(msg, wp, lp);

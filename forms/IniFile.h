@@ -32,7 +32,9 @@ public:
     std::wstring ReadString(const std::wstring& section, const std::wstring& key,
                             const std::wstring& def) const;
     bool ReadBool(const std::wstring& section, const std::wstring& key, bool def) const;
-    // Raises EIniFileException "Unable to write to <file>" when the write fails.
+    // A file without a byte-order mark is first rewritten whole as UTF-16 when the text would
+    // not survive its code page. Raises EIniFileException "Unable to write to <file>" when the
+    // write fails.
     void WriteString(const std::wstring& section, const std::wstring& key,
                      const std::wstring& value);
     void WriteBool(const std::wstring& section, const std::wstring& key, bool value);

@@ -2,7 +2,29 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 namespace agent {
+
+namespace {
+
+// A drive letter with its root, or a network share: a folder that does not move with the
+// current drive or folder.
+bool IsAbsolute(const std::wstring& path) {
+    const bool drive = path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' &&
+                       (path[2] == L'\\' || path[2] == L'/');
+    return drive || path.starts_with(L"\\\\");
+}
+
+std::wstring RoamingAppData() {
+    PWSTR raw = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw))) folder = raw;
+    CoTaskMemFree(raw);
+    return folder;
+}
+
+}  // namespace
 
 std::wstring ExecutableFolder() {
     std::wstring path(32768, L'\0');
@@ -18,6 +40,8 @@ std::wstring AgentFolder() {
     std::wstring appData(32768, L'\0');
     appData.resize(
         GetEnvironmentVariableW(L"AppData", appData.data(), static_cast<DWORD>(appData.size())));
+    // Anything else would put the agent where other accounts may write, such as a drive's root.
+    if (!IsAbsolute(appData)) appData = RoamingAppData();
     return appData + L"\\Tidewake";
 }
 

@@ -16,7 +16,8 @@ inline constexpr wchar_t kStopper[] = L"anhalten.exe";
 std::wstring ExecutableFolder();
 // "data" below the executable's folder: the agent's files and the stopper.
 std::wstring DataFolder();
-// %AppData%\Tidewake (just "\Tidewake" when AppData is not set).
+// %AppData%\Tidewake; the system's roaming application-data folder when AppData is unset,
+// empty or not an absolute path.
 std::wstring AgentFolder();
 
 }  // namespace agent

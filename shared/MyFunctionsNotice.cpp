@@ -10,23 +10,22 @@ using namespace forms;
 
 namespace {
 
-// One monitor: the primary screen; more: the first two in the platform's list.
 int TotalScreenWidth() {
-    if (GetSystemMetrics(SM_CMONITORS) == 1) return GetSystemMetrics(SM_CXSCREEN);
+    const int primary = GetSystemMetrics(SM_CXSCREEN);
+    const int monitors = GetSystemMetrics(SM_CMONITORS);
     std::vector<int> widths;
+    if (monitors == 1) return NoticeTotalWidth(monitors, widths, primary);
     EnumDisplayMonitors(
         nullptr, nullptr,
         [](HMONITOR m, HDC, LPRECT, LPARAM p) -> BOOL {
             MONITORINFO mi{sizeof mi};
-            GetMonitorInfoW(m, &mi);
-            reinterpret_cast<std::vector<int>*>(p)->push_back(mi.rcMonitor.right -
-                                                              mi.rcMonitor.left);
+            if (GetMonitorInfoW(m, &mi))
+                reinterpret_cast<std::vector<int>*>(p)->push_back(mi.rcMonitor.right -
+                                                                  mi.rcMonitor.left);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&widths));
-    int total = 0;
-    for (size_t i = 0; i < widths.size() && i < 2; ++i) total += widths[i];
-    return total;
+    return NoticeTotalWidth(monitors, widths, primary);
 }
 
 const wchar_t* SoundOf(TMsgDlgType type) {
@@ -38,6 +37,14 @@ const wchar_t* SoundOf(TMsgDlgType type) {
 }
 
 }  // namespace
+
+int NoticeTotalWidth(int monitorCount, const std::vector<int>& listedWidths, int primaryWidth) {
+    // Monitors that cannot be listed count as one screen, so that the notice stays on it.
+    if (monitorCount == 1 || listedWidths.empty()) return primaryWidth;
+    int total = 0;
+    for (size_t i = 0; i < listedWidths.size() && i < 2; ++i) total += listedWidths[i];
+    return total;
+}
 
 POINT PlaceNotice(const NoticeGeometry& g) {
     int left = g.cursorX - RoundHalfEven(g.width / 2.0);

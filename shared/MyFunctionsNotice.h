@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A modal message dialog just above the mouse cursor, above all windows while open, with the
 // caption given, English button captions and the sound of its type. Returns the modal result.
@@ -22,6 +23,9 @@ struct NoticeGeometry {
     int totalWidth;        // the first two monitors' widths together
     int monitorHeight;     // the monitor that holds the dialog
 };
+// The width a notice is kept within: the primary screen's with one monitor or when none could
+// be listed, else the first two listed together.
+int NoticeTotalWidth(int monitorCount, const std::vector<int>& listedWidths, int primaryWidth);
 // Top-left corner of the notice: its bottom edge on the cursor, kept 15 pixels inside the
 // total width and 15 from the top, 40 from the monitor's bottom; the later bound wins.
 POINT PlaceNotice(const NoticeGeometry& g);

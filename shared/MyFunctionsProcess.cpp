@@ -4,27 +4,55 @@
 
 #include <tlhelp32.h>
 
+namespace {
+
+// How long an ended process may take to be gone from the list.
+constexpr DWORD kEndWaitMs = 5000;
+
+// Calls the visitor with the id of each process of the caller's session whose name matches, in
+// list order. Another user's processes on the same PC are none of this program's business.
+template <class Visit>
+void ForEachMatch(std::wstring_view text, Visit visit) {
+    DWORD ownSession = 0;
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &ownSession)) return;
+    HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (raw == INVALID_HANDLE_VALUE) return;
+    UniqueHandle snapshot(raw);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(raw, &entry); more; more = Process32NextW(raw, &entry)) {
+        std::wstring_view name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
+        DWORD session = 0;
+        if (ProcessNameMatches(name, text) && ProcessIdToSessionId(entry.th32ProcessID, &session) &&
+            session == ownSession)
+            visit(entry.th32ProcessID);
+    }
+}
+
+}  // namespace
+
 bool ProcessNameMatches(std::wstring_view exeName, std::wstring_view text) {
     return !text.empty() && exeName.find(text) != std::wstring_view::npos;
 }
 
 DWORD GetProcessIdByName(std::wstring_view text) {
-    HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (raw == INVALID_HANDLE_VALUE) return 0;
-    UniqueHandle snapshot(raw);
     DWORD result = 0;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(raw, &entry); more; more = Process32NextW(raw, &entry)) {
-        std::wstring_view name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
-        // No early exit: the last match in list order wins.
-        if (ProcessNameMatches(name, text)) result = entry.th32ProcessID;
-    }
+    // No early exit: the last match in list order wins.
+    ForEachMatch(text, [&](DWORD id) { result = id; });
     return result;
 }
 
-void KillProcessById(DWORD id) {
-    if (id == 0) return;
-    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, id));
-    if (process) TerminateProcess(process.get(), 0);
+bool KillProcessById(DWORD id) {
+    if (id == 0) return true;
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    // A process that cannot be opened for any other reason is gone already.
+    if (!process) return GetLastError() != ERROR_ACCESS_DENIED;
+    return TerminateProcess(process.get(), 0) &&
+           WaitForSingleObject(process.get(), kEndWaitMs) == WAIT_OBJECT_0;
+}
+
+bool KillProcessesByName(std::wstring_view text) {
+    bool all = true;
+    ForEachMatch(text, [&](DWORD id) { all = KillProcessById(id) && all; });
+    return all;
 }

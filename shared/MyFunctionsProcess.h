@@ -5,10 +5,15 @@
 
 #include <string_view>
 
-// The id of the last process, in the platform's list order, whose executable file name
-// contains the text (case-sensitive); 0 when none does, the text is empty or no list can be had.
+// The id of the last process of the caller's session, in the platform's list order, whose
+// executable file name contains the text (case-sensitive); 0 when none does, the text is empty
+// or no list can be had.
 DWORD GetProcessIdByName(std::wstring_view text);
-// Ends the process at once with exit code 0; id 0 ends nothing. No outcome is reported.
-void KillProcessById(DWORD id);
+// Ends the process at once with exit code 0 and waits until it is gone; id 0 ends nothing.
+// False when the system refused (access denied) or the process outlived the wait.
+bool KillProcessById(DWORD id);
+// Ends every process of the caller's session whose executable file name contains the text.
+// False when one of them could not be ended.
+bool KillProcessesByName(std::wstring_view text);
 // Whether a process list entry's name matches the search text.
 bool ProcessNameMatches(std::wstring_view exeName, std::wstring_view text);

@@ -95,8 +95,8 @@ std::wstring GetVersionText() {
 std::wstring GetSpecialFolderPath(int csidl) {
     wchar_t buffer[MAX_PATH + 1] = {};
     LPITEMIDLIST list = nullptr;
-    SHGetSpecialFolderLocation(nullptr, csidl, &list);
-    SHGetPathFromIDListW(list, buffer);
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return L"";
+    if (!SHGetPathFromIDListW(list, buffer)) buffer[0] = L'\0';
     IMalloc* malloc = nullptr;
     if (SUCCEEDED(SHGetMalloc(&malloc))) {
         malloc->Free(list);

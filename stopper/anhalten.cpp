@@ -5,6 +5,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    KillProcessById(GetProcessIdByName(agent::kExecutable));
+    // Every agent of this session: one left running keeps the LinkStation up.
+    KillProcessesByName(agent::kExecutable);
     return 0;
 }

@@ -84,13 +84,12 @@ std::wstring CurrentDir() {
     return dir;
 }
 
-// An agent started by other means, from a folder of its own.
+// An agent started by other means, from a folder of its own; an unendable one as if it had
+// more rights than the user.
 class OutsideAgent {
 public:
-    OutsideAgent() {
-        support::StageAgentCopy(dir_.Path(), agent::kExecutable);
-        process_ = support::Process(dir_ / agent::kExecutable, dir_.Path());
-    }
+    explicit OutsideAgent(bool unendable = false, const std::wstring& exeName = agent::kExecutable)
+        : process_(support::StartAgentCopy(dir_.Path(), exeName, unendable)) {}
     ~OutsideAgent() { support::KillAll(agent::kExecutable); }
     const support::Process& Process() const { return process_; }
 
@@ -463,6 +462,28 @@ TEST_F(MainWindow, CompanionOpensAtTheEndOfABootOnlyWhenTicked) {
     }
 }
 
+// The current folder at the end of a boot is the agent's: the companion starts in its own.
+TEST_F(MainWindow, CompanionOpensInItsOwnFolder) {
+    support::TempDir companion;
+    support::WriteFile(companion / L"where.bat", "@cd > where.txt\r\n");
+    Start();
+    Form2->EditRaiDrivePath.SetText(companion / L"where.bat");
+    Form1->CBRaiDrive.SetChecked(true);
+    Form1->Button1.Click();
+    Ticks(120);
+    ASSERT_EQ(Form1->LabelAnAus.Caption(), L"On");
+    std::string where;
+    EXPECT_TRUE(support::PumpUntil([&] {
+        where = support::ReadFile(companion / L"where.txt");
+        return where.ends_with("\n");
+    }));
+    EXPECT_EQ(_stricmp(where.substr(0, where.find_first_of("\r\n")).c_str(),
+                       Narrow(companion.Path()).c_str()),
+              0)
+        << where;
+    EXPECT_FALSE(support::Exists(Agent(L"where.txt")));
+}
+
 TEST_F(MainWindow, MissingExecutableIsReportedAndChangesNothing) {
     struct Case {
         const char* name;
@@ -500,28 +521,160 @@ TEST_F(MainWindow, MissingExecutableIsReportedAndChangesNothing) {
     }
 }
 
-TEST_F(MainWindow, FailedStopShowsItsNoticeAndLeavesThePoweredOnState) {
-    ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\do_nothing.exe").c_str(),
-                          Data(agent::kStopper).c_str(), FALSE));
-    OutsideAgent running;
+// The agents run with the user's rights: the controller ends them itself, and a stopper that
+// cannot even start shows that it was not asked.
+TEST_F(MainWindow, StopEndsEveryAgentWithoutTheStopper) {
+    support::WriteFile(Data(agent::kStopper), "not a program");
+    OutsideAgent first, second, longer(false, L"XREDodovevar.exe");
     Start();
     ASSERT_EQ(Now(), kOnAtStart);
+    support::WriteFile(Form1->REDodovevarPfad, "deployed");
+    {
+        support::Answer notice = AnswerOk();
+        Form1->Button1.Click();
+        EXPECT_FALSE(notice.Done()) << Narrow(notice.Text());
+    }
+    EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
+                           kShuttingDown, 1000}));
+    for (const OutsideAgent* a : {&first, &second, &longer})
+        EXPECT_FALSE(a->Process().Running());
+    EXPECT_FALSE(support::Exists(Form1->REDodovevarPfad));
+}
 
-    std::wstring captionMeanwhile;
-    bool boldMeanwhile = true;
-    support::Answer ok(L"Tidewake", [&](HWND w) {
-        captionMeanwhile = WindowText(Form1->Button1.Handle());
-        boldMeanwhile = BoldFont(Form1->Button1.Handle());
-        support::PressButton(w, L"OK");
-    });
+// Only an agent that the user may not end brings in the stopper, elevated and from the system
+// folder; the outcome is judged once it has ended.
+TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndIsJudgedWhenTheStopperHasEnded) {
+    struct Case {
+        const char* name;
+        const wchar_t* program;  // staged as the stopper; nullptr: the real one or the bytes
+        const char* bytes;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"real stopper with the user's rights", nullptr, nullptr, false},
+        {"stopper that does nothing", L"do_nothing.exe", nullptr, false},
+        {"stopper that cannot start, as when elevation is declined", nullptr, "not a program",
+         false},
+        {"stopper with the rights that takes 700 ms", L"slow_stopper.exe", nullptr, true},
+    };
+    char systemFolder[MAX_PATH];
+    GetSystemDirectoryA(systemFolder, MAX_PATH);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.program) {
+            ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\" + c.program).c_str(),
+                                  Data(agent::kStopper).c_str(), FALSE));
+        }
+        if (c.bytes) support::WriteFile(Data(agent::kStopper), c.bytes);
+        OutsideAgent guarded(true);
+        Start();
+        ASSERT_EQ(Now(), kOnAtStart);
+        support::WriteFile(Form1->REDodovevarPfad, "deployed");
+
+        std::wstring captionMeanwhile;
+        bool boldMeanwhile = true;
+        {
+            support::Answer notice(L"Tidewake", [&](HWND w) {
+                captionMeanwhile = WindowText(Form1->Button1.Handle());
+                boldMeanwhile = BoldFont(Form1->Button1.Handle());
+                support::PressButton(w, L"OK");
+            });
+            Form1->Button1.Click();
+            EXPECT_EQ(notice.Done(), !c.stops) << Narrow(notice.Text());
+            if (!c.stops) {
+                EXPECT_NE(notice.Text().find(
+                              L"Application must have admin privilege - please run as admin!"),
+                          std::wstring::npos);
+                EXPECT_EQ(captionMeanwhile, L"Power On LinkStation");
+                EXPECT_FALSE(boldMeanwhile);
+            }
+        }
+        if (c.stops) {
+            EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
+                                   kShuttingDown, 1000}));
+            EXPECT_FALSE(guarded.Process().Running());
+            EXPECT_FALSE(support::Exists(Form1->REDodovevarPfad));
+            const std::string folder = support::ReadFile(Data(L"slow_stopper-folder.txt"));
+            EXPECT_EQ(_stricmp(folder.c_str(), systemFolder), 0) << folder;
+        } else {
+            EXPECT_EQ(Now(), kOnAtStart);
+            EXPECT_TRUE(guarded.Process().Running());
+            EXPECT_TRUE(support::Exists(Form1->REDodovevarPfad));
+        }
+        Stop();
+        CopyFileW((support::DistDir() + L"\\data\\" + agent::kStopper).c_str(),
+                  Data(agent::kStopper).c_str(), FALSE);
+    }
+}
+
+// An agent that cannot run is no boot: the window goes back to Powered off, and the notice
+// names what to check. Nothing in the data folder is touched.
+TEST_F(MainWindow, AgentThatCannotRunIsReported) {
+    const std::wstring ended = L"Executable \"REDodovevar.exe\" ended right after its start - "
+                               L"please check the files in \"" +
+                               agent::DataFolder() + L"\"!";
+    struct Case {
+        const char* name;
+        const wchar_t* file;  // in the data folder
+        std::optional<std::string> bytes;  // nullopt: removed
+        std::wstring notice;
+        bool endsDuringTheWait = false;
+    };
+    const Case cases[] = {
+        {"support file in neither folder", agent::kSupportFiles[2], std::nullopt,
+         L"File \"nasexo.ini\" is missing!"},
+        {"agent that exits at once", agent::kSupportFiles[2], "[Agent]\r\n", ended},
+        {"start that the system refuses", agent::kExecutable, "not a program", ended},
+        {"agent gone during the boot wait", agent::kExecutable,
+         support::ReadFile(Data(agent::kExecutable)), ended, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes)
+            support::WriteFile(Data(c.file), *c.bytes);
+        else
+            DeleteFileW(Data(c.file).c_str());
+        const std::string dataBefore = support::ReadFile(Data(c.file));
+        Start();
+        ASSERT_EQ(Now(), kDesign);
+        {
+            support::Answer notice = AnswerOk();
+            Form1->Button1.Click();
+            if (c.endsDuringTheWait) {
+                EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
+                Ticks(3);
+                support::KillAll(agent::kExecutable);
+                Ticks(1);
+            }
+            // Ended before the start call returned, or found gone by a tick of the real timer.
+            EXPECT_TRUE(support::PumpUntil([&] { return notice.Done(); }));
+            EXPECT_NE(notice.Text().find(c.notice), std::wstring::npos) << Narrow(notice.Text());
+        }
+        EXPECT_EQ(Now(), (Look{c.bytes || c.endsDuringTheWait ? L"Power On LinkStation"
+                                                              : L"Power On Linkstation",
+                               false, L"Off", clBlue, clGreen, Form1->ProgressBar1.Max(), 0,
+                               L"", 0}));
+        EXPECT_TRUE(ProcessIds(agent::kExecutable).empty());
+        EXPECT_FALSE(support::Exists(Form1->REDodovevarPfad));
+        EXPECT_EQ(support::ReadFile(Data(c.file)), dataBefore);
+        Stop();
+        std::error_code ec;
+        fs::remove_all(AppData() + L"\\Tidewake", ec);
+        CopyFileW((support::AgentStageDir() + L"\\" + c.file).c_str(), Data(c.file).c_str(), FALSE);
+    }
+}
+
+// One added to the data folder after the first activation is deployed at the power-on.
+TEST_F(MainWindow, SupportFileAddedLaterIsDeployedAtPowerOn) {
+    const std::string ini = support::ReadFile(Data(agent::kSupportFiles[2]));
+    DeleteFileW(Data(agent::kSupportFiles[2]).c_str());
+    Start();
+    ASSERT_FALSE(support::Exists(Agent(agent::kSupportFiles[2])));
+    support::WriteFile(Data(agent::kSupportFiles[2]), ini);
     Form1->Button1.Click();
-    ASSERT_TRUE(ok.Done());
-    EXPECT_NE(ok.Text().find(L"Application must have admin privilege - please run as admin!"),
-              std::wstring::npos);
-    EXPECT_EQ(captionMeanwhile, L"Power On LinkStation");
-    EXPECT_FALSE(boldMeanwhile);
-    EXPECT_EQ(Now(), kOnAtStart);
-    EXPECT_TRUE(running.Process().Running());
+    EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
+    EXPECT_EQ(support::ReadFile(Agent(agent::kSupportFiles[2])), ini);
+    EXPECT_EQ(ProcessIds(agent::kExecutable).size(), 1u);
 }
 
 // The failure notice opens while the button reads "Power On LinkStation": the real timer's
@@ -534,6 +687,8 @@ TEST_F(MainWindow, TicksDuringTheFailedStopNoticeCountDown) {
         Start();
         Form1->Button1.Click();
         Ticks(from);
+        // Left running by the failed stop, so the boot wait goes on.
+        OutsideAgent guarded(true);
         {
             support::Answer ok = AnswerOk(2500);
             Form1->Button1.Click();

@@ -155,12 +155,32 @@ TEST_F(PathDialog, ApplyWithAFileClosesAndKeepsTheText) {
     EXPECT_FALSE(Form2->Abbruch);
 }
 
+// The path stored is the file that was checked, whatever the working directory when it opens.
+TEST_F(PathDialog, ApplyStoresTheFullPathOfARelativeOne) {
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    fs::create_directories(files / L"sub");
+    SetCurrentDirectoryW(files.Path().c_str());
+    for (const wchar_t* relative : {L"companion.exe", L".\\sub\\..\\companion.exe"}) {
+        SCOPED_TRACE(Narrow(relative));
+        support::Answer a(kPathDialog, [&](HWND w) {
+            SetWindowTextW(Edit(), relative);
+            support::PressButton(w, L"Apply");
+        });
+        Form1->SettingsBtnClick(nullptr);
+        ASSERT_TRUE(a.Done());
+        EXPECT_EQ(Form2->EditRaiDrivePath.Text(), companion);
+    }
+    SetCurrentDirectoryW(before);
+}
+
 class ApplyRefused : public PathDialog, public testing::WithParamInterface<const char*> {
 protected:
     std::wstring Candidate() const {
         const std::string kind = GetParam();
         if (kind == "Empty") return L"";
         if (kind == "Folder") return files.Path();
+        if (kind == "Quoted") return L"\"" + companion + L"\"";
         return files / L"missing.exe";
     }
 };
@@ -194,7 +214,8 @@ TEST_P(ApplyRefused, ShowsTheBoxAndStaysOpen) {
     EXPECT_EQ(Form2->EditRaiDrivePath.Text(), L"C:\\before\\old.exe");
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ApplyRefused, testing::Values("Empty", "Folder", "Missing"));
+INSTANTIATE_TEST_SUITE_P(Paths, ApplyRefused,
+                         testing::Values("Empty", "Folder", "Missing", "Quoted"));
 
 TEST_F(PathDialog, FirstShownCentredOverTheMainWindowThenWhereItWasLeft) {
     RECT main, first{}, second{};

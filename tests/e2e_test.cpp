@@ -103,3 +103,46 @@ TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(tidewake.Wait(10000), 0u);
 }
+
+// From outside: two agents at once, one that the user may not end, and a stopper with the rights
+// that takes 700 ms; then an agent that ends right after its start.
+TEST_F(EndToEnd, StopIsJudgedWhenTheStopperEndsAndAFailedStartIsReported) {
+    support::TempDir first, second;
+    support::Process endable = support::StartAgentCopy(first.Path());
+    support::Process guarded = support::StartAgentCopy(second.Path(), driver::kAgent, true);
+    ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\slow_stopper.exe").c_str(),
+                          (program_ / L"data\\anhalten.exe").c_str(), FALSE));
+    support::Process tidewake;
+    HWND main = program_.Launch(tidewake);
+    ASSERT_NE(main, nullptr);
+    HWND button = support::FindChild(main, L"Shutdown LinkStation");
+    ASSERT_NE(button, nullptr) << "both agents count as on";
+    HWND bar = FindWindowExW(main, nullptr, PROGRESS_CLASSW, nullptr);
+
+    PostMessageW(button, BM_CLICK, 0, 0);
+    ASSERT_TRUE(Poll([&] { return Maximum(bar) == 360; }));
+    EXPECT_EQ(Text(button), L"Power On LinkStation");
+    EXPECT_EQ(driver::FindWindowOf(tidewake.Id(), L"Tidewake"), nullptr) << "a failure notice";
+    EXPECT_FALSE(endable.Running());
+    EXPECT_FALSE(guarded.Running());
+
+    // The deployed settings file lacks the agent's name, so the agent ends at once.
+    support::WriteFile(program_.AgentFolder() + L"\\nasexo.ini", "[Agent]\r\n");
+    PostMessageW(button, BM_CLICK, 0, 0);
+    HWND notice = driver::WaitForWindow(tidewake.Id(), L"Tidewake");
+    ASSERT_NE(notice, nullptr);
+    const std::wstring text = support::ChildTexts(notice);
+    EXPECT_NE(text.find(L"\"REDodovevar.exe\" ended right after its start"), std::wstring::npos)
+        << forms::Narrow(text);
+    EXPECT_NE(text.find(program_ / L"data"), std::wstring::npos) << forms::Narrow(text);
+    support::PressButton(notice, L"OK");
+    ASSERT_TRUE(Poll([&] { return !driver::FindWindowOf(tidewake.Id(), L"Tidewake"); }));
+    EXPECT_EQ(Text(button), L"Power On LinkStation");
+    EXPECT_EQ(Position(bar), 0);
+    EXPECT_EQ(Text(support::FindChild(main, L"Off")), L"Off");
+    EXPECT_EQ(AgentId(), 0u);
+    EXPECT_FALSE(support::Exists(program_.AgentFolder() + L"\\REDodovevar.exe"));
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(tidewake.Wait(10000), 0u);
+}

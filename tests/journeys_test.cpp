@@ -385,7 +385,10 @@ TEST_F(Journey, NoticesOfThePowerButton) {
     EXPECT_EQ(Text(button), L"Shutdown LinkStation");
     EXPECT_EQ(driver::Maximum(Bar()), 120);
 
-    // A stopper that ends nothing: while the notice is open the button reads the other mode.
+    // An agent that the user may not end, and a stopper that ends nothing: while the notice is
+    // open the button reads the other mode. The agent the user may end is gone.
+    support::TempDir elsewhere;
+    support::Process guarded = support::StartAgentCopy(elsewhere.Path(), driver::kAgent, true);
     fs::copy_file(support::ExeDir() + L"\\do_nothing.exe", data + L"\\anhalten.exe");
     driver::Click(button);
     HWND notice = Window(L"Tidewake");
@@ -394,7 +397,8 @@ TEST_F(Journey, NoticesOfThePowerButton) {
     AnswerNotice(L"Tidewake", L"Application must have admin privilege - please run as admin!",
                  VK_RETURN, L"notice-not-stopped");
     EXPECT_TRUE(Poll([&] { return Text(button) == L"Shutdown LinkStation"; }, 5000));
-    EXPECT_EQ(driver::AgentId(), agent);
+    EXPECT_EQ(driver::AgentId(), guarded.Id());
+    EXPECT_NE(driver::AgentId(), agent);
     EXPECT_EQ(driver::Maximum(Bar()), 120);
 
     driver::Click(Child(L"Close"));

@@ -40,8 +40,9 @@ protected:
     void SetUp() override { support::KillAll(L"REDodovevar"); }
     void TearDown() override { support::KillAll(L"REDodovevar"); }
 
-    support::Process StartAgent(const std::wstring& exeName) {
-        support::Process p = support::StartAgentCopy(dirs_.emplace_back().Path(), exeName);
+    support::Process StartAgent(const std::wstring& exeName, bool unendable = false) {
+        support::Process p =
+            support::StartAgentCopy(dirs_.emplace_back().Path(), exeName, unendable);
         EXPECT_NE(p.Id(), 0u) << "could not start " << exeName;
         EXPECT_TRUE(p.Running()) << exeName << " refused to run";
         return p;
@@ -99,6 +100,34 @@ TEST_F(ProcessLookup, KillingIdZeroEndsNothing) {
     KillProcessById(marker.Id());
     ASSERT_TRUE(Gone(marker));
     EXPECT_TRUE(bystander.Running());
+}
+
+TEST_F(ProcessLookup, KillReportsWhetherTheProcessIsGone) {
+    support::Process endable = StartAgent(kAgent);
+    EXPECT_TRUE(KillProcessById(endable.Id()));
+    EXPECT_FALSE(endable.Running()) << "reported before the process was gone";
+
+    support::Process guarded = StartAgent(kAgent, true);
+    EXPECT_FALSE(KillProcessById(guarded.Id()));
+    EXPECT_TRUE(guarded.Running());
+    EXPECT_TRUE(KillProcessById(0));
+}
+
+TEST_F(ProcessLookup, KillByNameEndsEveryMatchAndReportsOneThatStays) {
+    for (bool guardedToo : {false, true}) {
+        SCOPED_TRACE(guardedToo ? "with one that may not be ended" : "all may be ended");
+        support::Process a = StartAgent(kAgent), b = StartAgent(kAgent),
+                         longer = StartAgent(L"XREDodovevar.exe.bak.exe"),
+                         otherCase = StartAgent(L"redodovevar.exe");
+        support::Process guarded = guardedToo ? StartAgent(kAgent, true) : support::Process();
+        EXPECT_EQ(KillProcessesByName(kAgent), !guardedToo);
+        EXPECT_FALSE(a.Running());
+        EXPECT_FALSE(b.Running());
+        EXPECT_FALSE(longer.Running());
+        EXPECT_TRUE(otherCase.Running());
+        EXPECT_EQ(guarded.Running(), guardedToo);
+        EXPECT_EQ(GetProcessIdByName(kAgent), guarded.Id());
+    }
 }
 
 // ---- Registry ----
@@ -344,6 +373,24 @@ TEST(Notice, PlacedAboveTheCursorWithinTheBounds) {
         EXPECT_EQ(p.x, c.left) << c.what;
         EXPECT_EQ(p.y, c.top) << c.what;
     }
+}
+
+TEST(Notice, TotalWidthFallsBackToThePrimaryScreen) {
+    struct Case {
+        const char* what;
+        int monitors;
+        std::vector<int> listed;
+        int total;
+    };
+    const Case cases[] = {
+        {"one monitor", 1, {}, 1920},
+        {"two listed", 2, {1920, 1280}, 3200},
+        {"three listed: the first two", 3, {1280, 1920, 2560}, 3200},
+        {"two counted, none listed", 2, {}, 1920},
+        {"two counted, one listed", 2, {1280}, 1280},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoticeTotalWidth(c.monitors, c.listed, 1920), c.total) << c.what;
 }
 
 TEST(Notice, GermanButtonCaptionsBecomeEnglish) {

@@ -1,9 +1,9 @@
 // A bounded sweep over what a user or the system can hand the controller: settings files of any
 // shape and encoding, saved positions of any registry type and size, a missing or unwritable
-// data folder and an unset AppData. Every case starts the controller as its entry does, checks
-// what it shows, closes it and checks that nothing that was there got lost. Generated cases
-// come from a fixed seed; each case has its own generator, so a failing one is replayed by
-// setting TIDEWAKE_SWEEP_CASE to its number.
+// data folder, an AppData that names no folder of its own, stoppers and agents that fail. Every
+// case starts the controller as its entry does, checks what it shows, closes it and checks that
+// nothing that was there got lost. Generated cases come from a fixed seed; each case has its own
+// generator, so a failing one is replayed by setting TIDEWAKE_SWEEP_CASE to its number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <random>
@@ -23,6 +24,8 @@
 #include "Agent.h"
 #include "ControllerFixture.h"
 #include "MyFunctions.h"
+
+#include <shlobj.h>
 
 using namespace forms;
 namespace fs = std::filesystem;
@@ -442,8 +445,8 @@ RegValue RandomRegValue(std::mt19937& rng) {
 
 // ---- Closing ----
 
-// Answers the standard error box, as a user would, whenever one comes while the main window
-// handles a close; a close that needs no answer costs no wait.
+// Answers every box or notice captioned "Tidewake", as a user would, while the main window
+// handles a close or a press; one that needs no answer costs no wait.
 class ErrorBoxes {
 public:
     ErrorBoxes()
@@ -567,13 +570,16 @@ private:
             CheckSaved();
             EXPECT_EQ(Lost(othersBefore, OthersInFile()), L"");
         } else {
-            // The close is abandoned, the window stays, and so does every later close.
-            for (const CloseOutcome& close : {first, CloseMainWindow()}) {
-                EXPECT_FALSE(close.closed);
+            // The first close is abandoned so that the folder can be mended; the next one shows
+            // the error again and lets the user go.
+            EXPECT_FALSE(first.closed);
+            EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+            const CloseOutcome second = CloseMainWindow();
+            EXPECT_TRUE(second.closed);
+            for (const CloseOutcome& close : {first, second}) {
                 ASSERT_EQ(close.boxes.size(), 1u);
                 EXPECT_NE(close.boxes[0].find(error), std::wstring::npos) << Narrow(close.boxes[0]);
             }
-            EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
             EXPECT_EQ(fs::exists(SettingsFile()), fileBefore);
             EXPECT_EQ(fs::is_directory(SettingsFile()), folderBefore);
             EXPECT_EQ(support::ReadFile(SettingsFile()), bytesBefore) << "the file changed";
@@ -743,6 +749,140 @@ TEST_F(Sweep, SavedPositions) {
     }
 }
 
+// ---- The power button ----
+
+std::wstring Data(const std::wstring& name) {
+    return agent::DataFolder() + L"\\" + name;
+}
+
+// What stands in the stopper's place: the real one, none, one that does nothing, one that cannot
+// start (as when elevation is declined) and one with the rights the user lacks, taking 700 ms.
+enum class Stopper { Real, Missing, DoesNothing, CannotStart, SlowWithRights };
+
+void StageStopper(Stopper kind) {
+    std::error_code ec;
+    fs::remove(Data(agent::kStopper), ec);
+    const std::wstring tests = support::ExeDir() + L"\\";
+    switch (kind) {
+        case Stopper::Real:
+            fs::copy_file(support::DistDir() + L"\\data\\" + agent::kStopper,
+                          Data(agent::kStopper));
+            break;
+        case Stopper::Missing: break;
+        case Stopper::DoesNothing:
+            fs::copy_file(tests + L"do_nothing.exe", Data(agent::kStopper));
+            break;
+        case Stopper::CannotStart: support::WriteFile(Data(agent::kStopper), "not a program"); break;
+        case Stopper::SlowWithRights:
+            fs::copy_file(tests + L"slow_stopper.exe", Data(agent::kStopper));
+            break;
+    }
+}
+
+// Every stopper with every set of agents: the stop needs the stopper only for an agent that the
+// user may not end, fails while one is left, and never loses what the user set.
+TEST_F(Sweep, StopFaults) {
+    struct Agents {
+        const char* name;
+        int more;      // of the user's, besides the one the power-on started
+        bool guarded;  // one that the user may not end
+    };
+    const Agents agentSets[] = {{"one agent", 0, false},
+                                {"three agents", 2, false},
+                                {"one the user may not end too", 0, true}};
+    const std::pair<Stopper, const char*> stoppers[] = {
+        {Stopper::Real, "real stopper"},
+        {Stopper::Missing, "stopper missing"},
+        {Stopper::DoesNothing, "stopper that does nothing"},
+        {Stopper::CannotStart, "stopper that cannot start"},
+        {Stopper::SlowWithRights, "slow stopper with the rights"}};
+    for (const auto& [stopper, stopperName] : stoppers)
+        for (const Agents& agents : agentSets) {
+            StageStopper(stopper);
+            const bool missing = stopper == Stopper::Missing;
+            const bool stops = !missing && (!agents.guarded || stopper == Stopper::SlowWithRights);
+            RunFile("stop fault", std::string(stopperName) + ", " + agents.name, std::nullopt,
+                    {.whileOpen = [&] {
+                        Form1->Button1.Click();
+                        ASSERT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
+                        std::list<support::TempDir> dirs;
+                        std::vector<support::Process> others;
+                        for (int i = 0; i < agents.more; ++i)
+                            others.push_back(support::StartAgentCopy(dirs.emplace_back().Path()));
+                        if (agents.guarded)
+                            others.push_back(support::StartAgentCopy(
+                                dirs.emplace_back().Path(), agent::kExecutable, true));
+                        ErrorBoxes boxes;
+                        Form1->Button1.Click();
+                        const std::vector<std::wstring> texts = boxes.Finish();
+                        const wchar_t* notice =
+                            missing ? L"Executable \"anhalten.exe\" is missing!"
+                                    : L"Application must have admin privilege - please run as admin!";
+                        EXPECT_EQ(texts.size(), stops ? 0u : 1u);
+                        if (!stops && !texts.empty()) {
+                            EXPECT_NE(texts[0].find(notice), std::wstring::npos)
+                                << Narrow(texts[0]);
+                        }
+                        EXPECT_EQ(Form1->Button1.Caption(),
+                                  stops ? L"Power On LinkStation" : L"Shutdown LinkStation");
+                        EXPECT_EQ(GetProcessIdByName(agent::kExecutable) != 0, !stops);
+                        if (!missing) {
+                            for (size_t i = 0; i < size_t(agents.more); ++i)
+                                EXPECT_FALSE(others[i].Running());
+                        }
+                        EXPECT_EQ(fs::exists(Form1->REDodovevarPfad), !stops);
+                        // No agent is left for the close to warn about; the one the user may not
+                        // end goes with its handle.
+                        support::KillAll(agent::kExecutable);
+                    }});
+        }
+}
+
+// A power-on whose agent cannot run: its notice, the Powered off look, and nothing lost.
+TEST_F(Sweep, StartFaults) {
+    struct Fault {
+        const char* name;
+        const wchar_t* file;
+        std::optional<std::string> bytes;  // nullopt: removed
+        const wchar_t* notice;
+    };
+    const Fault faults[] = {
+        {"support file in neither folder", agent::kSupportFiles[1], std::nullopt,
+         L"File \"nasexo.dll\" is missing!"},
+        {"agent that exits at once", agent::kSupportFiles[2], "[Agent]\r\nName=\r\n",
+         L"\"REDodovevar.exe\" ended right after its start"},
+        {"start that the system refuses", agent::kExecutable, "not a program",
+         L"\"REDodovevar.exe\" ended right after its start"},
+        {"agent missing", agent::kExecutable, std::nullopt,
+         L"Executable \"REDodovevar.exe\" is missing!"},
+    };
+    for (const Fault& f : faults) {
+        const std::string before = support::ReadFile(Data(f.file));
+        if (f.bytes)
+            support::WriteFile(Data(f.file), *f.bytes);
+        else
+            DeleteFileW(Data(f.file).c_str());
+        RunFile("start fault", f.name, std::nullopt, {.whileOpen = [&] {
+                    ErrorBoxes boxes;
+                    Form1->Button1.Click();
+                    // An agent that ends after the start call may be found gone by a tick.
+                    support::PumpUntil([&] { return Form1->Timer1.Interval() == 0; });
+                    const std::vector<std::wstring> texts = boxes.Finish();
+                    ASSERT_EQ(texts.size(), 1u);
+                    EXPECT_NE(texts[0].find(f.notice), std::wstring::npos) << Narrow(texts[0]);
+                    EXPECT_NE(Form1->Button1.Caption(), L"Shutdown LinkStation");
+                    EXPECT_EQ(Form1->LabelAnAus.Caption(), L"Off");
+                    EXPECT_EQ(Form1->ProgressBar1.Position(), 0);
+                    EXPECT_EQ(GetProcessIdByName(agent::kExecutable), 0u);
+                    EXPECT_FALSE(fs::exists(Form1->REDodovevarPfad));
+                }});
+        EXPECT_EQ(support::ReadFile(Data(f.file)), f.bytes.value_or(""));
+        std::error_code ec;
+        fs::remove_all(AppData() + L"\\Tidewake", ec);
+        support::WriteFile(Data(f.file), before);
+    }
+}
+
 // ---- Folders ----
 
 // Moves a folder aside and back again.
@@ -776,25 +916,82 @@ TEST_F(Sweep, SettingsPathIsAFolder) {
     fs::remove_all(SettingsFile());
 }
 
-// With no AppData the agent folder is "\Tidewake" at the root of the executable's drive.
-TEST_F(Sweep, AppDataUnset) {
-    const std::wstring root = support::ExeDir().substr(0, 2) + L"\\Tidewake";
-    // The folder is removed again only if this test made it.
-    struct Cleanup {
-        std::wstring root;
-        bool keep;
-        ~Cleanup() {
-            std::error_code ec;
-            if (!keep) fs::remove_all(root, ec);
-        }
-    } cleanup{root, fs::exists(root)};
-    support::ScopedEnv unset(L"AppData", nullptr);
+// A folder the test makes, removed again at the end unless it was there before.
+struct MadeHere {
+    std::wstring path;
+    bool keep;
+    explicit MadeHere(std::wstring p) : path(std::move(p)), keep(fs::exists(path)) {}
+    ~MadeHere() {
+        std::error_code ec;
+        if (!keep) fs::remove_all(path, ec);
+    }
+};
 
-    RunFile("AppData unset", "agent folder at the drive's root", std::nullopt, {.whileOpen = [&] {
-                EXPECT_EQ(Form1->REDodovevarPfad, L"\\Tidewake\\REDodovevar.exe");
-                for (const wchar_t* file : agent::kSupportFiles)
-                    EXPECT_TRUE(fs::is_regular_file(root + L"\\" + file)) << Narrow(file);
+std::wstring RoamingAppData() {
+    PWSTR raw = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw))) folder = raw;
+    CoTaskMemFree(raw);
+    return folder;
+}
+
+// An AppData that names no folder of its own takes the system's roaming application-data
+// folder, never a place at the current drive's root that other accounts may write.
+TEST_F(Sweep, AppDataNotAnAbsoluteFolder) {
+    const MadeHere roaming(RoamingAppData() + L"\\Tidewake");
+    ASSERT_GT(roaming.path.size(), std::wstring(L"\\Tidewake").size());
+    const MadeHere root(support::ExeDir().substr(0, 2) + L"\\Tidewake");
+    const wchar_t* values[] = {nullptr, L"", L"relative\\folder", L"\\rooted", L"C:relative"};
+    for (const wchar_t* value : values) {
+        support::ScopedEnv appData(L"AppData", value);
+        RunFile("AppData not an absolute folder", value ? Narrow(value) : "unset", std::nullopt,
+                {.whileOpen = [&] {
+                    EXPECT_EQ(Form1->REDodovevarPfad, roaming.path + L"\\REDodovevar.exe");
+                    for (const wchar_t* file : agent::kSupportFiles)
+                        EXPECT_TRUE(fs::is_regular_file(roaming.path + L"\\" + file))
+                            << Narrow(file);
+                }});
+    }
+    EXPECT_EQ(fs::exists(root.path), root.keep) << "an agent folder at the drive's root";
+}
+
+// An AppData that names a file: nothing can be deployed, the power-on says so, and the file
+// stays as it was.
+TEST_F(Sweep, AppDataNamesAFile) {
+    support::TempDir dir;
+    const std::wstring file = dir / L"appdata.txt";
+    support::WriteFile(file, "kept");
+    support::ScopedEnv appData(L"AppData", file.c_str());
+    RunFile("AppData names a file", "a file", std::nullopt, {.whileOpen = [&] {
+                EXPECT_EQ(Form1->REDodovevarPfad, file + L"\\Tidewake\\REDodovevar.exe");
+                support::Answer notice(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
+                Form1->Button1.Click();
+                EXPECT_TRUE(notice.Done());
+                EXPECT_NE(notice.Text().find(L"Executable \"REDodovevar.exe\" is missing!"),
+                          std::wstring::npos)
+                    << Narrow(notice.Text());
+                EXPECT_EQ(Form1->Button1.Caption(), L"Power On Linkstation");
             }});
+    EXPECT_EQ(support::ReadFile(file), "kept");
+}
+
+// A path that an existing file's code page cannot hold: the file becomes UTF-16 and keeps
+// everything else it held.
+TEST_F(Sweep, PathTheFileEncodingCannotHold) {
+    const std::vector<std::wstring> paths = {L"C:\\\u0420\u0430\u0439 Drive\\RaiDrive.exe",
+                                             L"D:\\\u65E5\u672C\\mount.exe",
+                                             L"C:\\emoji \U0001F600\\x.exe"};
+    const std::wstring others = L"[Other]\r\nKeep=me\r\n[RaiDrive]\r\nExtra=kept\r\nRun=1\r\n";
+    for (unsigned n = 0; n < 20; ++n) {
+        if (!Selected(n)) continue;
+        std::mt19937 rng = CaseRng(20, n);
+        const std::wstring path = Pick(rng, paths);
+        const std::wstring text = n < paths.size() ? others : GeneratedIni(rng);
+        RunFile("path beyond the code page", Label(n), Encode(text, Encoding::Ansi),
+                {.whileOpen = [&] { Form2->EditRaiDrivePath.SetText(path); }});
+        EXPECT_TRUE(support::ReadFile(SettingsFile()).starts_with("\xFF\xFE"));
+        EXPECT_EQ(ReadSetting(L"RaiDrive", L"Path", kAbsent), path);
+    }
 }
 
 }  // namespace

@@ -198,7 +198,9 @@ TEST_F(Settings, StartComesAtTheSavedPosition) {
 }
 
 // As root under Wine the read-only attribute stops no write; a folder at the file's path does.
-TEST_F(Settings, UnwritableSettingsKeepTheWindowOpenAtEachClose) {
+// The first failed save keeps the window open, so that the folder can be mended; the next one
+// shows the error again and lets the user go.
+TEST_F(Settings, UnwritableSettingsKeepTheWindowOpenOnceThenLetItClose) {
     fs::create_directories(ControllerFixture::SettingsFile());
     Start();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -212,14 +214,30 @@ TEST_F(Settings, UnwritableSettingsKeepTheWindowOpenAtEachClose) {
             ASSERT_TRUE(box.Done());
             const std::wstring expected =
                 L"Unable to write to " + ControllerFixture::SettingsFile() + L".";
-            EXPECT_NE(box.Text().find(expected), std::wstring::npos)
-                << Narrow(box.Text());
+            EXPECT_NE(box.Text().find(expected), std::wstring::npos) << Narrow(box.Text());
         }
-        EXPECT_FALSE(Application.Terminated);
-        EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+        EXPECT_EQ(Application.Terminated, attempt == 1);
         EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 200 + attempt * 50);
         EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 150 + attempt * 20);
     }
+}
+
+// A folder mended after the first failed close: the next close saves and ends the program.
+TEST_F(Settings, MendedFolderSavesAtTheNextClose) {
+    fs::create_directories(ControllerFixture::SettingsFile());
+    Start();
+    Form2->EditRaiDrivePath.SetText(L"C:\\Tools\\mount.exe");
+    {
+        support::Answer box(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
+        SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(box.Done());
+    }
+    ASSERT_FALSE(Application.Terminated);
+    fs::remove_all(ControllerFixture::SettingsFile());
+    SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(Application.Terminated);
+    EXPECT_EQ(TIniFile(ControllerFixture::SettingsFile()).ReadString(L"RaiDrive", L"Path", L"-"),
+              L"C:\\Tools\\mount.exe");
 }
 
 // Windows ends the program without a close after this; what the user set must not be lost.
@@ -237,6 +255,66 @@ TEST_F(Settings, SessionEndSavesLikeAClose) {
     EXPECT_EQ(ini.ReadString(L"General", L"StayOnTop", L"-"), L"0");
     EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 321);
     EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 111);
+}
+
+// Nobody is left to answer a box when the session ends: a failed save shows none.
+TEST_F(Settings, SessionEndWithUnwritableSettingsShowsNoBox) {
+    fs::create_directories(ControllerFixture::SettingsFile());
+    Start();
+    Form1->SetLeft(222);
+    support::Answer box(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
+    SendMessageW(Form1->Handle(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_FALSE(box.Done()) << Narrow(box.Text());
+    EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 222);
+}
+
+// The session ends while the path dialog is open with a text not yet applied: what is saved is
+// the path from before, as a Cancel would leave it.
+TEST_F(Settings, SessionEndDuringThePathDialogSavesThePathFromBefore) {
+    Start();
+    Form2->EditRaiDrivePath.SetText(L"C:\\before\\old.exe");
+    // The session's end ends the dialog's loop as well.
+    support::Answer dialog(L"Path to RaiDrive ", [](HWND) {
+        SetWindowTextW(Form2->EditRaiDrivePath.Handle(), L"C:\\typed\\new.exe");
+        SendMessageW(Form1->Handle(), WM_ENDSESSION, TRUE, 0);
+    });
+    Form1->SettingsBtnClick(nullptr);
+    ASSERT_TRUE(dialog.Done());
+    EXPECT_EQ(TIniFile(ControllerFixture::SettingsFile()).ReadString(L"RaiDrive", L"Path", L"-"),
+              L"C:\\before\\old.exe");
+}
+
+// An existing file in the code page and a path beyond it: the file becomes UTF-16 with every
+// entry and section it held, and the path comes back as it was.
+TEST_F(Settings, PathBeyondTheCodePageTurnsAnAnsiFileIntoUtf16) {
+    const std::wstring path = L"C:\\\u0420\u0430\u0439 Drive\\RaiDrive.exe";
+    support::WriteFile(ControllerFixture::SettingsFile(),
+                       "; kept\r\n[Other]\r\nKey=Value\r\n"
+                       "[RaiDrive]\r\nExtra=kept\r\nRun=1\r\nPath=C:\\old.exe\r\n");
+    Start();
+    Form2->EditRaiDrivePath.SetText(path);
+    Form1->Close();
+    ASSERT_TRUE(Application.Terminated);
+
+    const std::string bytes = support::ReadFile(ControllerFixture::SettingsFile());
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(WithoutBlankLines(FileText(ControllerFixture::SettingsFile())),
+              L"; kept\r\n[Other]\r\nKey=Value\r\n"
+              L"[RaiDrive]\r\nExtra=kept\r\nRun=1\r\nPath=" +
+                  path + L"\r\n[General]\r\nStayOnTop=0\r\n");
+    Stop();
+    Start();
+    EXPECT_EQ(Form2->EditRaiDrivePath.Text(), path);
+}
+
+// A path that the code page holds leaves an existing file in its encoding.
+TEST_F(Settings, PathWithinTheCodePageKeepsAnAnsiFile) {
+    support::WriteFile(ControllerFixture::SettingsFile(), "[RaiDrive]\r\nPath=C:\\old.exe\r\n");
+    Start();
+    Form2->EditRaiDrivePath.SetText(L"C:\\new.exe");
+    Form1->Close();
+    EXPECT_EQ(support::ReadFile(ControllerFixture::SettingsFile()).substr(0, 11), "[RaiDrive]\r");
 }
 
 TEST_F(Settings, SessionThatGoesOnSavesNothing) {

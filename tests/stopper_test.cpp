@@ -101,14 +101,15 @@ TEST_F(Stopper, SecondRunInARowFindsNothing) {
     EXPECT_TRUE(bystander.Running());
 }
 
-TEST_F(Stopper, OfTwoAgentsEndsOnlyTheOneListedLast) {
+// One agent left running would keep the LinkStation up.
+TEST_F(Stopper, EndsEveryAgent) {
     support::Process a = StartAgent();
     support::Process b = StartAgent();
-    DWORD last = GetProcessIdByName(kAgent);
-    ASSERT_TRUE(last == a.Id() || last == b.Id());
+    support::Process longer = StartAgent(L"XREDodovevar.exe");
     EXPECT_EQ(RunStopper().exitCode, 0u);
-    EXPECT_TRUE(Gone(last == a.Id() ? a : b));
-    EXPECT_TRUE((last == a.Id() ? b : a).Running());
+    EXPECT_TRUE(Gone(a));
+    EXPECT_TRUE(Gone(b));
+    EXPECT_TRUE(Gone(longer));
 }
 
 // ---- Resources ----

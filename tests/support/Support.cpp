@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 
+#include <sddl.h>
 #include <tlhelp32.h>
 
 #include <filesystem>
@@ -68,12 +69,17 @@ void CopyInto(const std::wstring& from, const std::wstring& folder) {
                   fs::copy_options::overwrite_existing);
 }
 
-Process::Process(const std::wstring& exe, const std::wstring& dir) {
+Process::Process(const std::wstring& exe, const std::wstring& dir, const wchar_t* securityText) {
     STARTUPINFOW si{sizeof si};
     std::wstring cmd = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        dir.empty() ? nullptr : dir.c_str(), &si, &pi_))
+    SECURITY_ATTRIBUTES security{sizeof security};
+    if (securityText && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                            securityText, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr))
+        return;
+    if (!CreateProcessW(exe.c_str(), cmd.data(), securityText ? &security : nullptr, nullptr, FALSE,
+                        0, nullptr, dir.empty() ? nullptr : dir.c_str(), &si, &pi_))
         pi_ = {};
+    LocalFree(security.lpSecurityDescriptor);
 }
 
 Process::Process(Process&& o) noexcept : pi_(o.pi_) {
@@ -114,9 +120,12 @@ void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName) {
         CopyInto(AgentStageDir() + L"\\" + file, folder);
 }
 
-Process StartAgentCopy(const std::wstring& folder, const std::wstring& exeName) {
+Process StartAgentCopy(const std::wstring& folder, const std::wstring& exeName, bool unendable) {
     StageAgentCopy(folder, exeName);
-    Process p(folder + L"\\" + exeName, folder);
+    // Everyone is denied the right to end it, and allowed everything else (changing that rule
+    // included); the handle that its start gives keeps every right.
+    Process p(folder + L"\\" + exeName, folder,
+              unendable ? L"D:(D;;0x0001;;;WD)(A;;0x1FFFFF;;;WD)" : nullptr);
     auto listed = [&] {
         HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
         if (snap == INVALID_HANDLE_VALUE) return false;

@@ -46,7 +46,10 @@ void CopyInto(const std::wstring& from, const std::wstring& folder);
 class Process {
 public:
     Process() = default;
-    explicit Process(const std::wstring& exe, const std::wstring& dir = L"");
+    // The security descriptor, in the system's descriptor language, guards the process against
+    // other processes.
+    explicit Process(const std::wstring& exe, const std::wstring& dir = L"",
+                     const wchar_t* securityText = nullptr);
     Process(Process&& o) noexcept;
     Process& operator=(Process&& o) noexcept;
     ~Process();
@@ -62,9 +65,10 @@ private:
 
 // The stand-in agent's four files in a folder, the executable under the name given.
 void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName = L"REDodovevar.exe");
-// The same, started there; returns once the process list shows it (or it has ended).
-Process StartAgentCopy(const std::wstring& folder,
-                       const std::wstring& exeName = L"REDodovevar.exe");
+// The same, started there; returns once the process list shows it (or it has ended). An
+// unendable one can be ended by no other process, as an agent of more rights than the user's.
+Process StartAgentCopy(const std::wstring& folder, const std::wstring& exeName = L"REDodovevar.exe",
+                       bool unendable = false);
 
 // Every running process whose executable name contains the text is ended.
 void KillAll(const std::wstring& nameText);

@@ -1,0 +1,46 @@
+// Stands for the stopper with administrator rights, taking 700 ms: it waits, then lifts the rule
+// that keeps the user from ending an agent, and ends every agent of its session.
+#include "Guards.h"
+#include "MyFunctionsProcess.h"
+
+#include <sddl.h>
+
+#include <cstring>
+
+namespace {
+
+void AllowEveryone(DWORD id) {
+    PSECURITY_DESCRIPTOR open = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x1FFFFF;;;WD)",
+                                                              SDDL_REVISION_1, &open, nullptr))
+        return;
+    if (UniqueHandle process{OpenProcess(WRITE_DAC, FALSE, id)})
+        SetKernelObjectSecurity(process.get(), DACL_SECURITY_INFORMATION, open);
+    LocalFree(open);
+}
+
+// Where it was started, beside itself for the test to read.
+void NoteWorkingFolder() {
+    char folder[MAX_PATH], self[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::strcpy(std::strrchr(self, '\\') + 1, "slow_stopper-folder.txt");
+    HANDLE note = CreateFileA(self, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(note, folder, length, &written, nullptr);
+    CloseHandle(note);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    NoteWorkingFolder();
+    Sleep(700);
+    for (int tries = 0; tries < 10; ++tries) {
+        const DWORD id = GetProcessIdByName(L"REDodovevar.exe");
+        if (id == 0) break;
+        AllowEveryone(id);
+        KillProcessById(id);
+    }
+    return 0;
+}
