@@ -63,6 +63,12 @@ int Screenshot::Count(const RECT& screen, COLORREF colour) const {
     return n;
 }
 
+bool Screenshot::Solid(const RECT& screen, COLORREF colour) const {
+    RECT inside;
+    if (!IntersectRect(&inside, &screen, &rect_) || !EqualRect(&inside, &screen)) return false;
+    return Count(screen, colour) == (screen.right - screen.left) * (screen.bottom - screen.top);
+}
+
 void Screenshot::Save(const std::wstring& name) const {
     const std::filesystem::path folder =
         std::filesystem::path(support::ExeDir()).parent_path() / "screenshots";
