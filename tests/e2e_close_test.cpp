@@ -12,7 +12,7 @@ using driver::Topmost;
 
 namespace {
 
-constexpr wchar_t kAgent[] = L"REDodovevar.exe";
+using driver::kAgent;
 
 class CloseEndToEnd : public testing::Test {
 protected:

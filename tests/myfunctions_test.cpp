@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <filesystem>
 #include <list>
@@ -20,19 +19,6 @@ const std::wstring kAgent = L"REDodovevar.exe";
 bool Gone(const support::Process& p, DWORD ms = 10000) {
     return WaitForSingleObject(p.Handle(), ms) == WAIT_OBJECT_0;
 }
-
-// Every process in the platform's list order: its id and executable name.
-std::vector<std::pair<DWORD, std::wstring>> ProcessList() {
-    std::vector<std::pair<DWORD, std::wstring>> list;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W e{};
-    e.dwSize = sizeof e;
-    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
-        list.emplace_back(e.th32ProcessID, e.szExeFile);
-    CloseHandle(snap);
-    return list;
-}
-
 
 // The stand-in agent runs only with its support files beside it, under whatever name it has.
 class ProcessLookup : public testing::Test {
@@ -77,8 +63,8 @@ TEST_F(ProcessLookup, TheLaterListedOfTwoWinsAndOneKillLeavesTheOther) {
     support::Process b = StartAgent(kAgent);
     DWORD lastListed = 0;
     int listed = 0;
-    for (const auto& [pid, name] : ProcessList())
-        if (pid == a.Id() || pid == b.Id()) lastListed = pid, ++listed;
+    for (const support::ProcessEntry& p : support::Processes())
+        if (p.id == a.Id() || p.id == b.Id()) lastListed = p.id, ++listed;
     ASSERT_EQ(listed, 2);
     const support::Process& other = lastListed == a.Id() ? b : a;
 
@@ -180,7 +166,7 @@ TEST(Version, FormatTakesTheFourUnsignedWordsOfTheFileVersion) {
 }
 
 TEST(Version, RunningProgramCarriesTheControllersVersion) {
-    EXPECT_EQ(GetVersionText(), L"v1.0 R0 Build 2");
+    EXPECT_EQ(GetVersionText(), TIDEWAKE_VERSION_TEXT);
 }
 
 TEST(Version, NoVersionBlockRaisesTheOperatingSystemError) {

@@ -554,7 +554,7 @@ private:
         }
         if (onTop) {
             EXPECT_EQ(Form1->FormStyle() == TFormStyle::fsStayOnTop, *onTop);
-            EXPECT_EQ((GetWindowLongW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, *onTop);
+            EXPECT_EQ(support::Topmost(Form1->Handle()), *onTop);
         }
         CheckPlacement(expect);
         if (expect.whileOpen) expect.whileOpen();
