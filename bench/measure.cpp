@@ -163,8 +163,8 @@ int wmain(int argc, wchar_t** argv) {
     const fs::path dist = argv[1], stage = argv[2];
     const int runs = argc > 3 ? std::max(7, _wtoi(argv[3])) : 9;
     wchar_t self[MAX_PATH];
-    const fs::path benchFolder = fs::path(self, self + GetModuleFileNameW(nullptr, self, MAX_PATH))
-                                     .parent_path();
+    const fs::path benchFolder =
+        fs::path(self, self + GetModuleFileNameW(nullptr, self, MAX_PATH)).parent_path();
     const std::wstring nothing = (benchFolder / "bench_nothing.exe").wstring();
     const std::wstring window = (benchFolder / "bench_window.exe").wstring();
 
@@ -255,13 +255,13 @@ int wmain(int argc, wchar_t** argv) {
     Target("stopper under 125 ms (controller looks at 250)", text, Median(stops) < 125);
     for (const Executable& e : programs) {
         std::snprintf(text, sizeof text, "%.1f KiB", e.bytes.size() / 1024.0);
-        const std::string what = std::string(e.name) + " under " +
-                                 std::to_string(static_cast<int>(e.limitKiB)) + " KiB";
+        const std::string what =
+            std::string(e.name) + " under " + std::to_string(static_cast<int>(e.limitKiB)) + " KiB";
         Target(what.c_str(), text, e.bytes.size() < e.limitKiB * 1024);
     }
     for (const Executable& e : programs) {
-        const size_t system = static_cast<size_t>(
-            std::count_if(e.imports.begin(), e.imports.end(), SystemDll));
+        const size_t system =
+            static_cast<size_t>(std::count_if(e.imports.begin(), e.imports.end(), SystemDll));
         std::snprintf(text, sizeof text, "%zu of %zu", system, e.imports.size());
         const std::string what = std::string(e.name) + " imports system DLLs only";
         Target(what.c_str(), text, system == e.imports.size() && e.imports.count("kernel32.dll"));

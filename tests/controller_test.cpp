@@ -599,9 +599,7 @@ TEST_F(MainWindow, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
     auto onCursor = [&](POINT c) {
         return std::abs(at.left - (c.x - (at.right - at.left) / 2)) <= 1 && at.bottom == c.y;
     };
-    auto awayFromEdges = [](POINT c) {
-        return c.x > 400 && c.x < 1500 && c.y > 400 && c.y < 1000;
-    };
+    auto awayFromEdges = [](POINT c) { return c.x > 400 && c.x < 1500 && c.y > 400 && c.y < 1000; };
     if (!awayFromEdges(before) || !awayFromEdges(during))
         GTEST_SKIP() << "the cursor was seen near a screen edge (" << before.x << "," << before.y
                      << " and " << during.x << "," << during.y

@@ -248,19 +248,19 @@ protected:
         HWND box = Form1->CBRaiDrive.Handle();
         const LPARAM at = MAKELPARAM(5, 5);
         switch (input) {
-            case Input::LeftClick:
-                PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
-                PostMessageW(box, WM_LBUTTONUP, 0, at);
-                break;
-            case Input::RightRelease:
-                PostMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, at);
-                PostMessageW(box, WM_RBUTTONUP, 0, at);
-                break;
-            case Input::SpaceBar:
-                SetFocus(box);
-                PostMessageW(box, WM_KEYDOWN, VK_SPACE, 0x00390001);
-                PostMessageW(box, WM_KEYUP, VK_SPACE, 0xC0390001);
-                break;
+        case Input::LeftClick:
+            PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            PostMessageW(box, WM_LBUTTONUP, 0, at);
+            break;
+        case Input::RightRelease:
+            PostMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, at);
+            PostMessageW(box, WM_RBUTTONUP, 0, at);
+            break;
+        case Input::SpaceBar:
+            SetFocus(box);
+            PostMessageW(box, WM_KEYDOWN, VK_SPACE, 0x00390001);
+            PostMessageW(box, WM_KEYUP, VK_SPACE, 0xC0390001);
+            break;
         }
         // Settles once the posted input is handled, whatever it opened meanwhile.
         PostMessageW(Form1->Handle(), WM_NULL, 0, 0);

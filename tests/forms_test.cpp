@@ -200,8 +200,7 @@ TEST_F(FormTest, StayOnTopSwitchesOnlyTheTopmostState) {
             f->SetFormStyle(style);
             GetWindowRect(f->Handle(), &after);
             EXPECT_EQ(f->FormStyle(), style);
-            EXPECT_EQ(support::Topmost(f->Handle()),
-                      style == TFormStyle::fsStayOnTop);
+            EXPECT_EQ(support::Topmost(f->Handle()), style == TFormStyle::fsStayOnTop);
             EXPECT_TRUE(EqualRect(&before, &after));
         }
         Pump(100ms);

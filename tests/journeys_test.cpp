@@ -232,8 +232,7 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
     const DWORD agent = driver::AgentId();
     ASSERT_NE(agent, 0u);
     driver::Click(Child(L"Close"));
-    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN,
-                 L"restart-close-notice");
+    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN, L"restart-close-notice");
     EXPECT_EQ(tidewake_.Wait(10000), 0u);
     EXPECT_EQ(driver::AgentId(), agent);
 
@@ -256,16 +255,14 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
 
     // The close guard answered Cancel: the window stays, the agent too.
     PostMessageW(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
-    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_ESCAPE,
-                 L"restart-close-cancelled");
+    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_ESCAPE, L"restart-close-cancelled");
     EXPECT_TRUE(tidewake_.Running());
     EXPECT_TRUE(IsWindowVisible(main_));
 
     // A log-off asked for while the agent runs, answered Cancel: the log-off is refused.
     DWORD_PTR reply = 99;
-    std::thread ask([&] {
-        SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &reply);
-    });
+    std::thread ask(
+        [&] { SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &reply); });
     HWND notice = Window(L"Notice");
     if (notice) support::PressButton(notice, L"Cancel");
     ask.join();
@@ -300,8 +297,8 @@ TEST_F(Journey, PathDialogApplyAndCancel) {
     Keep(Shot(dialog, [](const Screenshot&) { return true; }), dialog, L"path-dialog");
     driver::Click(support::FindChild(dialog, L"Apply"));
     AnswerNotice(L"App not found!",
-                 L"Please select or enter the file path to RaiDrive or any alternative!",
-                 VK_RETURN, L"path-dialog-app-not-found");
+                 L"Please select or enter the file path to RaiDrive or any alternative!", VK_RETURN,
+                 L"path-dialog-app-not-found");
     EXPECT_TRUE(IsWindowVisible(dialog));
 
     // An existing file is taken.
@@ -438,8 +435,7 @@ TEST_F(Journey, NoticesOfThePowerButton) {
     EXPECT_EQ(driver::Maximum(Bar()), 120);
 
     driver::Click(Child(L"Close"));
-    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN,
-                 L"notice-close");
+    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN, L"notice-close");
     EXPECT_EQ(tidewake_.Wait(10000), 0u);
 }
 

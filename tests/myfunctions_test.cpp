@@ -108,8 +108,8 @@ protected:
 TEST_F(Registry, WriteCreatesEveryLevelAndStoresADword) {
     ASSERT_TRUE(WriteRegInteger(kKey + L"Window\\", L"Top", 321));
     DWORD type = 0, data = 0, size = sizeof data;
-    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\TidewakeTest\\Window", L"Top",
-                           RRF_RT_ANY, &type, &data, &size),
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\TidewakeTest\\Window", L"Top", RRF_RT_ANY,
+                           &type, &data, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(size, 4u);
@@ -195,8 +195,8 @@ TEST(Version, OSErrorMessageTrimsTheSystemText) {
         EXPECT_NE(text.back(), L'.');
 
         wchar_t raw[1024] = {};
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                       0, raw, 1024, nullptr);
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       raw, 1024, nullptr);
         EXPECT_EQ(std::wstring(raw).rfind(text, 0), 0u) << "not the system's own text";
     }
 }
@@ -257,9 +257,9 @@ TEST(Placement, HalvesRoundToTheEvenNeighbour) {
         double value;
         int rounded;
     };
-    for (const Case& c : {Case{449.5, 450}, Case{448.5, 448}, Case{0.5, 0}, Case{-0.5, 0},
-                          Case{-1.5, -2}, Case{-2.5, -2}, Case{2.4, 2}, Case{2.6, 3},
-                          Case{-2.6, -3}})
+    for (const Case& c :
+         {Case{449.5, 450}, Case{448.5, 448}, Case{0.5, 0}, Case{-0.5, 0}, Case{-1.5, -2},
+          Case{-2.5, -2}, Case{2.4, 2}, Case{2.6, 3}, Case{-2.6, -3}})
         EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
 }
 
@@ -337,10 +337,10 @@ TEST(Notice, GermanButtonCaptionsBecomeEnglish) {
         const wchar_t* from;
         const wchar_t* to;
     };
-    for (const Case& c : {Case{L"&Ja", L"Yes"}, Case{L"&Nein", L"No"},
-                          Case{L"&Abbrechen", L"Cancel"}, Case{L"ja", L"ja"},
-                          Case{L"Ja Nein", L"Yes"}, Case{L"OK", L"OK"}, Case{L"Cancel", L"Cancel"},
-                          Case{L"&Yes", L"&Yes"}})
+    for (const Case& c :
+         {Case{L"&Ja", L"Yes"}, Case{L"&Nein", L"No"}, Case{L"&Abbrechen", L"Cancel"},
+          Case{L"ja", L"ja"}, Case{L"Ja Nein", L"Yes"}, Case{L"OK", L"OK"},
+          Case{L"Cancel", L"Cancel"}, Case{L"&Yes", L"&Yes"}})
         EXPECT_EQ(TranslateButtonCaption(c.from), c.to) << forms::Narrow(c.from);
 }
 

@@ -210,8 +210,7 @@ TEST_F(Settings, UnwritableSettingsKeepTheWindowOpenAtEachClose) {
             ASSERT_TRUE(box.Done());
             const std::wstring expected =
                 L"Unable to write to " + ControllerFixture::SettingsFile() + L".";
-            EXPECT_NE(box.Text().find(expected), std::wstring::npos)
-                << Narrow(box.Text());
+            EXPECT_NE(box.Text().find(expected), std::wstring::npos) << Narrow(box.Text());
         }
         EXPECT_FALSE(Application.Terminated);
         EXPECT_TRUE(IsWindowVisible(Form1->Handle()));

@@ -30,7 +30,9 @@ void Check(HRESULT hr, const char* what) {
 }  // namespace
 
 Screenshot::Screenshot(const RECT& screen)
-    : rect_(screen), width_(screen.right - screen.left), height_(screen.bottom - screen.top),
+    : rect_(screen),
+      width_(screen.right - screen.left),
+      height_(screen.bottom - screen.top),
       pixels_(static_cast<size_t>(width_) * height_) {
     WindowDC screenDc(nullptr);
     UniqueDC dc(CreateCompatibleDC(screenDc.get()));

@@ -209,8 +209,7 @@ void CloseModalWindows() {
         },
         reinterpret_cast<LPARAM>(&seen));
     for (const auto& [thread, h] : seen.enabled)
-        if (std::find(seen.disabling.begin(), seen.disabling.end(), thread) !=
-            seen.disabling.end())
+        if (std::find(seen.disabling.begin(), seen.disabling.end(), thread) != seen.disabling.end())
             PostMessageW(h, WM_CLOSE, 0, 0);
 }
 
@@ -222,8 +221,7 @@ Answer::Answer(std::wstring caption, std::function<void(HWND)> act) : caption_(s
     worker_ = std::thread([this, act = std::move(act)] {
         const auto end = std::chrono::steady_clock::now() + kAppearWithin;
         HWND w = nullptr;
-        while (!(w = FindOwnWindow(caption_)) && std::chrono::steady_clock::now() < end)
-            Sleep(10);
+        while (!(w = FindOwnWindow(caption_)) && std::chrono::steady_clock::now() < end) Sleep(10);
         if (w) {
             text_ = ChildTexts(w);
             Sleep(50);  // let the modal loop settle, as a person would
