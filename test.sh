@@ -9,6 +9,9 @@ git -C "$ROOT" ls-files -z -co --exclude-standard -- '*.cpp' '*.h' |
     (cd "$ROOT" && xargs -0 clang-format --dry-run -Werror) ||
     { echo "Not formatted as .clang-format says: run clang-format -i on the files above" >&2; exit 1; }
 build_all
+# The controller gives the stopper 250 ms to end the agent: whatever else runs on the machine
+# must not make the display, Wine and the tests miss that, so they come first.
+renice -n -10 -p $$ >/dev/null 2>&1 || true
 trap stop_all EXIT
 TIDEWAKE_OWN_DISPLAY=1 start_display
 start_wine
