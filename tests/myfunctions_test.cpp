@@ -240,9 +240,9 @@ TEST(Folders, DeletingRemovesAFileOrADirectoryLinkButNeverAFolderOrWhatALinkLead
     EXPECT_TRUE(support::Exists(target + L"\\kept.txt"));
 
     const std::wstring link = dir / L"link.exe";
-    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                             SYMBOLIC_LINK_FLAG_DIRECTORY |
-                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+    if (!CreateSymbolicLinkW(
+            link.c_str(), target.c_str(),
+            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
         GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "this system makes no directory link (Wine only pretends to)";
     EXPECT_TRUE(DeleteFileOrLink(link));
