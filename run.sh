@@ -12,7 +12,7 @@ headless=0
 start_display
 start_wine
 STAGE="$BUILD/stage"
-rm -rf "$STAGE" && cp -r "$DIST_OUT" "$STAGE"
+rm -rf "$STAGE" && cp -r "$TIDEWAKE_DIST" "$STAGE"
 cp "$BUILD"/agent/stage/* "$STAGE/data/"
 if [ "$headless" = 1 ]; then
     wine "$STAGE/Tidewake.exe" >"$BUILD/run.log" 2>&1 &

@@ -18,10 +18,8 @@ enum ExitCode : int {
 class File {
 public:
     explicit File(HANDLE handle) : handle_(handle) {}
-    ~File()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
+    ~File() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -34,10 +32,8 @@ private:
 class Library {
 public:
     explicit Library(HMODULE module) : module_(module) {}
-    ~Library()
-    {
-        if (module_)
-            FreeLibrary(module_);
+    ~Library() {
+        if (module_) FreeLibrary(module_);
     }
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
@@ -47,18 +43,15 @@ private:
     HMODULE module_;
 };
 
-std::wstring ownFolder()
-{
+std::wstring ownFolder() {
     std::wstring path(32768, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0 || length >= path.size())
-        return {};
+    if (length == 0 || length >= path.size()) return {};
     path.resize(length);
     return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
-std::string toUtf8(const std::wstring& text)
-{
+std::string toUtf8(const std::wstring& text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                          nullptr, 0, nullptr, nullptr);
     std::string utf8(size, '\0');
@@ -68,8 +61,7 @@ std::string toUtf8(const std::wstring& text)
 }
 
 // Opened and closed for each line, so a kill at any moment never leaves the log half-held.
-void log(const std::wstring& folder, const std::wstring& message)
-{
+void log(const std::wstring& folder, const std::wstring& message) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t stamp[32];
@@ -86,40 +78,34 @@ void log(const std::wstring& folder, const std::wstring& message)
 }
 
 // By full path only, so a same-named DLL elsewhere on the search path is never picked up.
-HMODULE loadBeside(const std::wstring& folder, const wchar_t* name)
-{
+HMODULE loadBeside(const std::wstring& folder, const wchar_t* name) {
     return LoadLibraryExW((folder + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-int failLoad(const std::wstring& folder, const wchar_t* name)
-{
+int failLoad(const std::wstring& folder, const wchar_t* name) {
     const DWORD error = GetLastError();
     log(folder, L"cannot start: " + std::wstring(name) + L" failed to load (error " +
                     std::to_wstring(error) + L")");
     return kDllLoadFailed;
 }
 
-int failExport(const std::wstring& folder, const wchar_t* dll, const wchar_t* function)
-{
+int failExport(const std::wstring& folder, const wchar_t* dll, const wchar_t* function) {
     log(folder, L"cannot start: " + std::wstring(dll) + L" has no export " + function);
     return kExportMissing;
 }
 
 template <typename Function>
-Function findExport(const Library& library, const char* name)
-{
+Function findExport(const Library& library, const char* name) {
     // Through void (*)() because a direct cast between unrelated function types draws a warning.
     return reinterpret_cast<Function>(
         reinterpret_cast<void (*)()>(GetProcAddress(library.get(), name)));
 }
 
-} // namespace
+}  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
-{
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring folder = ownFolder();
-    if (folder.empty())
-        return kNoOwnPath;
+    if (folder.empty()) return kNoOwnPath;
 
     std::wstring missing;
     int missingCount = 0;
@@ -137,22 +123,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     }
 
     const Library daemon(loadBeside(folder, L"nasdmn.dll"));
-    if (!daemon.get())
-        return failLoad(folder, L"nasdmn.dll");
+    if (!daemon.get()) return failLoad(folder, L"nasdmn.dll");
     const Library exo(loadBeside(folder, L"nasexo.dll"));
-    if (!exo.get())
-        return failLoad(folder, L"nasexo.dll");
+    if (!exo.get()) return failLoad(folder, L"nasexo.dll");
 
     const auto daemonVersion = findExport<int (*)()>(daemon, "NasDaemonVersion");
-    if (!daemonVersion)
-        return failExport(folder, L"nasdmn.dll", L"NasDaemonVersion");
+    if (!daemonVersion) return failExport(folder, L"nasdmn.dll", L"NasDaemonVersion");
     const auto exoGreeting = findExport<const wchar_t* (*)()>(exo, "NasExoGreeting");
-    if (!exoGreeting)
-        return failExport(folder, L"nasexo.dll", L"NasExoGreeting");
+    if (!exoGreeting) return failExport(folder, L"nasexo.dll", L"NasExoGreeting");
 
     wchar_t name[256] = {};
-    GetPrivateProfileStringW(L"Agent", L"Name", L"", name, 256,
-                             (folder + L"nasexo.ini").c_str());
+    GetPrivateProfileStringW(L"Agent", L"Name", L"", name, 256, (folder + L"nasexo.ini").c_str());
     if (!name[0]) {
         log(folder, L"cannot start: nasexo.ini has no [Agent] Name");
         return kIniValueMissing;

@@ -1,5 +1,4 @@
 // Support library the stand-in agent loads on start, so a missing or broken copy shows.
-extern "C" __declspec(dllexport) int NasDaemonVersion()
-{
+extern "C" __declspec(dllexport) int NasDaemonVersion() {
     return 1;
 }

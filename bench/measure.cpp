@@ -6,6 +6,7 @@
 // The baselines bench_window.exe and bench_nothing.exe are taken from this program's folder.
 #include "MyFunctions.h"
 #include "PeImports.h"
+#include "Process.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -25,25 +26,12 @@ namespace {
 
 constexpr wchar_t kPositionKey[] = L"Software\\TidewakeRemote";
 
-struct Child {
-    PROCESS_INFORMATION pi{};
-    explicit Child(const std::wstring& exe, const std::wstring& dir = L"") {
-        STARTUPINFOW si{sizeof si};
-        std::wstring cmd = L"\"" + exe + L"\"";
-        if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            dir.empty() ? nullptr : dir.c_str(), &si, &pi))
-            pi = {};
-    }
-    ~Child() {
-        if (!pi.hProcess) return;
-        TerminateProcess(pi.hProcess, 0);
-        WaitForSingleObject(pi.hProcess, 5000);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-    }
-    bool Started() const { return pi.hProcess != nullptr; }
-    bool Ends(DWORD ms) const { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
-};
+using support::Process;
+
+// Whether the process ends within the time.
+bool Ends(const Process& p, DWORD ms) {
+    return p.Wait(ms) != STILL_ACTIVE;
+}
 
 double Now() {
     static LARGE_INTEGER frequency = [] {
@@ -58,26 +46,26 @@ double Now() {
 
 // Milliseconds from the stopper's launch until the agent has ended; negative on failure.
 double TimeStop(const std::wstring& stopper, const std::wstring& agentFolder) {
-    Child agent(agentFolder + L"\\REDodovevar.exe", agentFolder);
-    if (!agent.Started()) return -1;
+    Process agent(agentFolder + L"\\REDodovevar.exe", agentFolder);
+    if (!agent.Id()) return -1;
     // The agent counts as running once the stopper could find it.
-    for (int i = 0; GetProcessIdByName(L"REDodovevar.exe") != agent.pi.dwProcessId; ++i) {
-        if (i == 500 || agent.Ends(0)) return -1;
+    for (int i = 0; GetProcessIdByName(L"REDodovevar.exe") != agent.Id(); ++i) {
+        if (i == 500 || Ends(agent, 0)) return -1;
         Sleep(10);
     }
     Sleep(100);  // let the agent settle, so its start-up does not share the clock
     const double start = Now();
-    Child run(stopper);
-    if (!run.Started() || !agent.Ends(5000)) return -1;
+    Process run(stopper);
+    if (!run.Id() || !Ends(agent, 5000)) return -1;
     const double elapsed = Now() - start;
-    run.Ends(5000);
+    Ends(run, 5000);
     return elapsed;
 }
 
 double TimeNothing(const std::wstring& nothing) {
     const double start = Now();
-    Child run(nothing);
-    if (!run.Started() || !run.Ends(5000)) return -1;
+    Process run(nothing);
+    if (!run.Id() || !Ends(run, 5000)) return -1;
     return Now() - start;
 }
 
@@ -114,20 +102,20 @@ struct Shown {
 Shown TimeShown(const std::wstring& exe, const std::wstring& dir, std::wstring_view caption) {
     Shown shown;
     const double start = Now();
-    Child run(exe, dir);
-    if (!run.Started()) return shown;
+    Process run(exe, dir);
+    if (!run.Id()) return shown;
     HWND window;
-    while (!(window = VisibleWindow(run.pi.dwProcessId, caption))) {
-        if (Now() - start > 10000 || run.Ends(0)) return shown;
+    while (!(window = VisibleWindow(run.Id(), caption))) {
+        if (Now() - start > 10000 || Ends(run, 0)) return shown;
         Sleep(1);
     }
     const double ms = Now() - start;
-    WaitForInputIdle(run.pi.hProcess, 2000);
+    WaitForInputIdle(run.Handle(), 2000);
     PROCESS_MEMORY_COUNTERS counters{sizeof counters};
-    if (K32GetProcessMemoryInfo(run.pi.hProcess, &counters, sizeof counters))
+    if (K32GetProcessMemoryInfo(run.Handle(), &counters, sizeof counters))
         shown.peakKiB = static_cast<double>(counters.PeakWorkingSetSize) / 1024;
     PostMessageW(window, WM_CLOSE, 0, 0);
-    if (run.Ends(10000)) shown.ms = ms;  // a program that does not close counts as failed
+    if (Ends(run, 10000)) shown.ms = ms;  // a program that does not close counts as failed
     return shown;
 }
 
@@ -175,8 +163,8 @@ int wmain(int argc, wchar_t** argv) {
     const fs::path dist = argv[1], stage = argv[2];
     const int runs = argc > 3 ? std::max(7, _wtoi(argv[3])) : 9;
     wchar_t self[MAX_PATH];
-    const fs::path benchFolder = fs::path(self, self + GetModuleFileNameW(nullptr, self, MAX_PATH))
-                                     .parent_path();
+    const fs::path benchFolder =
+        fs::path(self, self + GetModuleFileNameW(nullptr, self, MAX_PATH)).parent_path();
     const std::wstring nothing = (benchFolder / "bench_nothing.exe").wstring();
     const std::wstring window = (benchFolder / "bench_window.exe").wstring();
 
@@ -267,13 +255,13 @@ int wmain(int argc, wchar_t** argv) {
     Target("stopper under 125 ms (controller looks at 250)", text, Median(stops) < 125);
     for (const Executable& e : programs) {
         std::snprintf(text, sizeof text, "%.1f KiB", e.bytes.size() / 1024.0);
-        const std::string what = std::string(e.name) + " under " +
-                                 std::to_string(static_cast<int>(e.limitKiB)) + " KiB";
+        const std::string what =
+            std::string(e.name) + " under " + std::to_string(static_cast<int>(e.limitKiB)) + " KiB";
         Target(what.c_str(), text, e.bytes.size() < e.limitKiB * 1024);
     }
     for (const Executable& e : programs) {
-        const size_t system = static_cast<size_t>(
-            std::count_if(e.imports.begin(), e.imports.end(), SystemDll));
+        const size_t system =
+            static_cast<size_t>(std::count_if(e.imports.begin(), e.imports.end(), SystemDll));
         std::snprintf(text, sizeof text, "%zu of %zu", system, e.imports.size());
         const std::string what = std::string(e.name) + " imports system DLLs only";
         Target(what.c_str(), text, system == e.imports.size() && e.imports.count("kernel32.dll"));

@@ -8,15 +8,15 @@ source "$(dirname "$0")/../tools/setup.sh"
 install_missing
 # Only what is measured, so a half-done change elsewhere does not stop the benchmark.
 [ -f "$BUILD/build.ninja" ] || build_all
+source "$BUILD/build-info.sh"
 log="$BUILD/bench-build.log"
 cmake --build "$BUILD" --target Tidewake anhalten agent_stage bench_nothing bench_window \
     bench_measure >"$log" 2>&1 || { cat "$log"; exit 1; }
 trap stop_all EXIT
 TIDEWAKE_OWN_DISPLAY=1 start_display
 start_wine
-dist=$(sed -n 's/^DIST_DIR:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
 out="$BUILD/bench/results.txt"
 # Output through a file: Wine's desktop process would hold a pipe open.
-wine "$BUILD/bench/bench_measure.exe" "$(winepath -w "$dist")" \
+wine "$BUILD/bench/bench_measure.exe" "$(winepath -w "$TIDEWAKE_DIST")" \
     "$(winepath -w "$BUILD/agent/stage")" "${1:-9}" >"$out" 2>&1 || { tr -d '\r' <"$out"; exit 1; }
 tr -d '\r' <"$out"

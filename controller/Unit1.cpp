@@ -307,8 +307,10 @@ void TForm1::AgentEndedAtStart() {
     ShowIndicator(false);
     // The next power-on copies it afresh, so that mended files in the data folder count.
     DeleteFileOrLink(REDodovevarPfad);
-    ShowError(L"Executable \"REDodovevar.exe\" ended right after its start - please check the "
-              L"files in \"" + agent::DataFolder() + L"\"!");
+    ShowError(
+        L"Executable \"REDodovevar.exe\" ended right after its start - please check the "
+        L"files in \"" +
+        agent::DataFolder() + L"\"!");
 }
 
 bool TForm1::RunStopper(const std::wstring& stopper) {

@@ -8,7 +8,13 @@
 
 namespace forms {
 
-enum class TMsgDlgType : std::uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum class TMsgDlgType : std::uint8_t {
+    mtWarning,
+    mtError,
+    mtInformation,
+    mtConfirmation,
+    mtCustom
+};
 
 // One bit per button, shown left to right in bit order.
 using TMsgDlgButtons = std::uint16_t;

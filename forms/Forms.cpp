@@ -202,8 +202,7 @@ void TControl::Repaint() {
 
 LRESULT TGraphicControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(handle_, &ps);
@@ -211,9 +210,7 @@ LRESULT TGraphicControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         EndPaint(handle_, &ps);
         return 0;
     }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wp));
-        return 0;
+    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wp)); return 0;
     case WM_LBUTTONDOWN:
         pressed_ = true;
         SetCapture(handle_);
@@ -227,9 +224,7 @@ LRESULT TGraphicControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (PtInRect(&r, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}) && OnClick) OnClick(this);
         return 0;
     }
-    case WM_CAPTURECHANGED:
-        pressed_ = false;
-        return 0;
+    case WM_CAPTURECHANGED: pressed_ = false; return 0;
     }
     return DefaultProc(msg, wp, lp);
 }
@@ -286,8 +281,7 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(handle_, nullptr, TRUE);
         return r;
     }
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(FontHandle());
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(FontHandle());
     case WM_SETFONT: {
         // The font's description is kept; the colour stays the label's own.
         LOGFONTW lf{};
@@ -549,8 +543,8 @@ TFormStyle TForm::FormStyle() const {
 }
 
 void TForm::SetFormStyle(TFormStyle style) {
-    SetWindowPos(handle_, style == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
-                 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(handle_, style == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0,
+                 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 TBounds TForm::BoundsInParent() const {
@@ -721,11 +715,8 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         break;
-    case WM_CLOSE:
-        Close();
-        return 0;
-    case WM_QUERYENDSESSION:
-        return CloseQuery();
+    case WM_CLOSE: Close(); return 0;
+    case WM_QUERYENDSESSION: return CloseQuery();
     case WM_ENDSESSION:
         // The session really ends: save what a close saves, since no close will follow. Nobody
         // is left to answer an error box, and one would hold up the end of the session.

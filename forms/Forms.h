@@ -59,8 +59,8 @@ public:
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
-using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, WPARAM Shift, int X,
-                                       int Y)>;
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, WPARAM Shift, int X, int Y)>;
 
 struct TFont {
     std::wstring Name = L"Tahoma";

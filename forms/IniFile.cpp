@@ -15,7 +15,8 @@ std::optional<int> ParseIniInteger(const std::wstring& text) {
     if (i < text.size() && text[i] == L'$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X')) {
+    } else if (i + 1 < text.size() && text[i] == L'0' &&
+               (text[i + 1] == L'x' || text[i + 1] == L'X')) {
         base = 16;
         i += 2;
     }
@@ -24,8 +25,7 @@ std::optional<int> ParseIniInteger(const std::wstring& text) {
     for (; i < text.size(); ++i) {
         wchar_t c = text[i];
         int digit;
-        if (c >= L'0' && c <= L'9')
-            digit = c - L'0';
+        if (c >= L'0' && c <= L'9') digit = c - L'0';
         // Only ASCII letters: the C library counts fullwidth ones as hexadecimal digits too.
         else if (base == 16 && c >= L'a' && c <= L'f')
             digit = c - L'a' + 10;
@@ -142,8 +142,7 @@ void TIniFile::WriteString(const std::wstring& section, const std::wstring& key,
             if (!converted) throw EIniFileException(L"Unable to write to " + fileName_);
         }
     }
-    if (!WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(),
-                                    fileName_.c_str()))
+    if (!WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str()))
         throw EIniFileException(L"Unable to write to " + fileName_);
 }
 

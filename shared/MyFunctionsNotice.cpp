@@ -71,8 +71,8 @@ void ForceForegroundWindow() {
     AttachThreadInput(self, foreground, FALSE);
 }
 
-std::uint16_t ShowNotice(const std::wstring& message, const std::wstring& caption,
-                         TMsgDlgType type, TMsgDlgButtons buttons, std::int32_t /*extra*/) {
+std::uint16_t ShowNotice(const std::wstring& message, const std::wstring& caption, TMsgDlgType type,
+                         TMsgDlgButtons buttons, std::int32_t /*extra*/) {
     ForceForegroundWindow();
     const int totalWidth = TotalScreenWidth();
     std::unique_ptr<TForm> dialog = CreateMessageDialog(message, type, buttons);

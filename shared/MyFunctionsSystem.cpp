@@ -32,9 +32,9 @@ std::int32_t ReadRegInteger(const std::wstring& key, const std::wstring& name, s
     HKEY raw = nullptr;
     bool opened = false;
     // Read-only access, falling back to less when more is refused.
-    for (REGSAM access : {REGSAM{KEY_READ},
-                          REGSAM{STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS},
-                          REGSAM{KEY_QUERY_VALUE}}) {
+    for (REGSAM access :
+         {REGSAM{KEY_READ}, REGSAM{STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS},
+          REGSAM{KEY_QUERY_VALUE}}) {
         if (RegOpenKeyExW(HKEY_CURRENT_USER, FullKey(key).c_str(), 0, access, &raw) ==
             ERROR_SUCCESS) {
             opened = true;
@@ -130,9 +130,9 @@ bool FileExists(const std::wstring& path) {
         return false;
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
     // A link counts by what it leads to: opening it follows it.
-    HANDLE raw =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE raw = CreateFileW(path.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
     UniqueHandle target(raw);
     BY_HANDLE_FILE_INFORMATION info;

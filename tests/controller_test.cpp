@@ -4,10 +4,10 @@
 #include "ControllerFixture.h"
 
 #include "Agent.h"
+#include "Layout.h"
 #include "MyFunctions.h"
 
 #include <gtest/gtest.h>
-#include <tlhelp32.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +21,6 @@ using namespace forms;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr wchar_t kCaption[] = L"Tidewake  v1.0 R0 Build 2";
 
 // What the window shows of the power cycle.
 struct Look {
@@ -57,15 +55,7 @@ const Look kOnAtStart{L"Shutdown LinkStation", true, L"On", clRed, clGreen, 100,
 constexpr wchar_t kBooting[] = L"LinkStation is booting up...";
 constexpr wchar_t kShuttingDown[] = L"Linkstation is shutting down...";
 
-std::vector<DWORD> ProcessIds(const std::wstring& exeName) {
-    std::vector<DWORD> ids;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W e{sizeof e};
-    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
-        if (_wcsicmp(e.szExeFile, exeName.c_str()) == 0) ids.push_back(e.th32ProcessID);
-    CloseHandle(snap);
-    return ids;
-}
+using support::ProcessIds;
 
 std::wstring ImagePath(DWORD pid) {
     HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
@@ -119,12 +109,6 @@ bool TickPending() {
     return PeekMessageW(&m, Form1->Handle(), WM_TIMER, WM_TIMER, PM_NOREMOVE) != 0;
 }
 
-std::wstring WindowText(HWND w) {
-    wchar_t text[256] = L"";
-    GetWindowTextW(w, text, 256);
-    return text;
-}
-
 bool BoldFont(HWND w) {
     LOGFONTW lf{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)), sizeof lf, &lf);
@@ -149,52 +133,42 @@ TEST_F(MainWindow, MainWindowStartsInTheDesignedLayout) {
     Start();
     TForm1& f = *Form1;
 
-    EXPECT_EQ(f.Caption(), kCaption);
-    EXPECT_EQ(f.ClientWidth(), 327);
-    EXPECT_EQ(f.ClientHeight(), 153);
+    EXPECT_EQ(f.Caption(), support::kMainCaption);
+    EXPECT_EQ(f.ClientWidth(), layout::kClientWidth);
+    EXPECT_EQ(f.ClientHeight(), layout::kClientHeight);
     const LONG style = GetWindowLongW(f.Handle(), GWL_STYLE);
     EXPECT_EQ(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
               WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     EXPECT_FALSE(style & WS_THICKFRAME) << "the border is fixed";
     EXPECT_EQ(CurrentDir(), support::ExeDir()) << "FormCreate makes the program's folder current";
 
-    struct Place {
-        const char* name;
-        TControl& control;
-        TBounds bounds;
-        bool sizedToText;
-        std::wstring text;
+    const std::pair<const char*, TControl&> controls[] = {
+        {"Button1", f.Button1},         {"ProgressBar1", f.ProgressBar1},
+        {"CBRaiDrive", f.CBRaiDrive},   {"SettingsBtn", f.SettingsBtn},
+        {"CloseBtn", f.CloseBtn},       {"StayOnTopBtn", f.StayOnTopBtn},
+        {"LabelStatus", f.LabelStatus}, {"Label1", f.Label1},
+        {"LabelAnAus", f.LabelAnAus},   {"Label3", f.Label3},
+        {"Label2", f.Label2},
     };
-    const Place places[] = {
-        {"Button1", f.Button1, {7, 64, 314, 41}, false, L"Power On Linkstation"},
-        {"ProgressBar1", f.ProgressBar1, {8, 32, 313, 25}, false, L""},
-        {"CBRaiDrive", f.CBRaiDrive, {8, 112, 193, 17}, false, L"Start RaiDrive automaticaly"},
-        {"SettingsBtn", f.SettingsBtn, {192, 118, 65, 25}, false, L"RaiDrive"},
-        {"CloseBtn", f.CloseBtn, {264, 118, 57, 25}, false, L"Close"},
-        {"StayOnTopBtn", f.StayOnTopBtn, {289, 2, 32, 24}, false, L""},
-        {"LabelStatus", f.LabelStatus, {200, 2, 37, 13}, true, L"Status"},
-        {"Label1", f.Label1, {12, 8, 157, 13}, true, L"Linkstation seems to be powered"},
-        {"LabelAnAus", f.LabelAnAus, {176, 8, 16, 13}, true, L"Off"},
-        {"Label3", f.Label3, {28, 132, 49, 11}, true, kMakersCredit},
-        {"Label2", f.Label2, {86, 132, 79, 11}, true, L"tidewake.example"},
-    };
-    for (const Place& p : places) {
-        SCOPED_TRACE(p.name);
-        const TBounds b = p.control.BoundsInParent();
+    ASSERT_EQ(std::size(controls), std::size(layout::kMainWindow));
+    for (const auto& [name, control] : controls) {
+        SCOPED_TRACE(name);
+        const layout::Place& p = layout::Of(name);
+        const TBounds b = control.BoundsInParent();
         EXPECT_EQ(b.Left, p.bounds.Left);
         EXPECT_EQ(b.Top, p.bounds.Top);
         if (p.sizedToText) {
             // Wine's Tahoma is wider than the one the layout was drawn with.
-            EXPECT_EQ(b.Width, TextWidth(p.control));
+            EXPECT_EQ(b.Width, TextWidth(control));
             EXPECT_NEAR(b.Height, p.bounds.Height, 3);
         } else {
             EXPECT_EQ(b.Width, p.bounds.Width);
             EXPECT_EQ(b.Height, p.bounds.Height);
         }
-        EXPECT_EQ(p.control.Caption(), p.text);
-        EXPECT_EQ(GetParent(p.control.Handle()), f.Handle());
-        EXPECT_EQ(p.control.Visible(), &p.control != &f.LabelStatus);
-        EXPECT_TRUE(p.control.Enabled());
+        EXPECT_EQ(control.Caption(), p.text);
+        EXPECT_EQ(GetParent(control.Handle()), f.Handle());
+        EXPECT_EQ(control.Visible(), p.shown);
+        EXPECT_TRUE(control.Enabled());
     }
 
     struct Face {
@@ -536,8 +510,7 @@ TEST_F(MainWindow, StopEndsEveryAgentWithoutTheStopper) {
     }
     EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
                            kShuttingDown, 1000}));
-    for (const OutsideAgent* a : {&first, &second, &longer})
-        EXPECT_FALSE(a->Process().Running());
+    for (const OutsideAgent* a : {&first, &second, &longer}) EXPECT_FALSE(a->Process().Running());
     EXPECT_FALSE(support::Exists(Form1->REDodovevarPfad));
 }
 
@@ -575,7 +548,7 @@ TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndIsJudgedWhenTheStopperHasEnded) 
         bool boldMeanwhile = true;
         {
             support::Answer notice(L"Tidewake", [&](HWND w) {
-                captionMeanwhile = WindowText(Form1->Button1.Handle());
+                captionMeanwhile = support::Text(Form1->Button1.Handle());
                 boldMeanwhile = BoldFont(Form1->Button1.Handle());
                 support::PressButton(w, L"OK");
             });
@@ -610,12 +583,13 @@ TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndIsJudgedWhenTheStopperHasEnded) 
 // An agent that cannot run is no boot: the window goes back to Powered off, and the notice
 // names what to check. Nothing in the data folder is touched.
 TEST_F(MainWindow, AgentThatCannotRunIsReported) {
-    const std::wstring ended = L"Executable \"REDodovevar.exe\" ended right after its start - "
-                               L"please check the files in \"" +
-                               agent::DataFolder() + L"\"!";
+    const std::wstring ended =
+        L"Executable \"REDodovevar.exe\" ended right after its start - "
+        L"please check the files in \"" +
+        agent::DataFolder() + L"\"!";
     struct Case {
         const char* name;
-        const wchar_t* file;  // in the data folder
+        const wchar_t* file;               // in the data folder
         std::optional<std::string> bytes;  // nullopt: removed
         std::wstring notice;
         bool endsDuringTheWait = false;
@@ -650,10 +624,10 @@ TEST_F(MainWindow, AgentThatCannotRunIsReported) {
             EXPECT_TRUE(support::PumpUntil([&] { return notice.Done(); }));
             EXPECT_NE(notice.Text().find(c.notice), std::wstring::npos) << Narrow(notice.Text());
         }
-        EXPECT_EQ(Now(), (Look{c.bytes || c.endsDuringTheWait ? L"Power On LinkStation"
-                                                              : L"Power On Linkstation",
-                               false, L"Off", clBlue, clGreen, Form1->ProgressBar1.Max(), 0,
-                               L"", 0}));
+        EXPECT_EQ(Now(),
+                  (Look{c.bytes || c.endsDuringTheWait ? L"Power On LinkStation"
+                                                       : L"Power On Linkstation",
+                        false, L"Off", clBlue, clGreen, Form1->ProgressBar1.Max(), 0, L"", 0}));
         EXPECT_TRUE(ProcessIds(agent::kExecutable).empty());
         EXPECT_FALSE(support::Exists(Form1->REDodovevarPfad));
         EXPECT_EQ(support::ReadFile(Data(c.file)), dataBefore);
@@ -765,8 +739,8 @@ TEST_F(MainWindow, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
     POINT before{}, during{};
     GetCursorPos(&before);
     support::Answer answer(L"Tidewake", [&](HWND w) {
-        noticeOnTop = GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
-        mainOnTop = GetWindowLongW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST;
+        noticeOnTop = support::Topmost(w);
+        mainOnTop = support::Topmost(Form1->Handle());
         GetWindowRect(w, &at);
         GetCursorPos(&during);
         support::PressButton(w, L"OK");
@@ -780,12 +754,12 @@ TEST_F(MainWindow, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
     auto onCursor = [&](POINT c) {
         return std::abs(at.left - (c.x - (at.right - at.left) / 2)) <= 1 && at.bottom == c.y;
     };
-    auto awayFromEdges = [](POINT c) {
-        return c.x > 400 && c.x < 1500 && c.y > 400 && c.y < 1000;
-    };
-    if (awayFromEdges(before) && awayFromEdges(during)) {
-        EXPECT_TRUE(onCursor(before) || onCursor(during))
-            << "notice at " << at.left << "," << at.top << "; cursor seen at " << before.x << ","
-            << before.y << " and " << during.x << "," << during.y;
-    }
+    auto awayFromEdges = [](POINT c) { return c.x > 400 && c.x < 1500 && c.y > 400 && c.y < 1000; };
+    if (!awayFromEdges(before) || !awayFromEdges(during))
+        GTEST_SKIP() << "the cursor was seen near a screen edge (" << before.x << "," << before.y
+                     << " and " << during.x << "," << during.y
+                     << "), where the notice's place is clamped";
+    EXPECT_TRUE(onCursor(before) || onCursor(during))
+        << "notice at " << at.left << "," << at.top << "; cursor seen at " << before.x << ","
+        << before.y << " and " << during.x << "," << during.y;
 }

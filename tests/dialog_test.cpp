@@ -55,12 +55,6 @@ private:
     std::thread worker_;
 };
 
-std::wstring TextOf(HWND w) {
-    wchar_t t[4096];
-    GetWindowTextW(w, t, 4096);
-    return t;
-}
-
 // Presses a button whose handler opens a modal window of its own, without waiting for it.
 void PostClick(HWND dialog, const std::wstring& caption) {
     PostMessageW(support::FindChild(dialog, caption), BM_CLICK, 0, 0);
@@ -77,9 +71,7 @@ bool HasText(const std::wstring& texts, const std::wstring& text) {
     return (L"|" + texts + L"|").find(L"|" + text + L"|") != std::wstring::npos;
 }
 
-bool Topmost(HWND w) {
-    return GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
-}
+using support::Topmost;
 
 // ---- The path dialog ----
 
@@ -134,8 +126,8 @@ TEST_F(PathDialog, BrowsingAloneConfirmsNothing) {
             support::Answer open(L"Open", [&](HWND d) { ChooseFile(d, companion); });
             PostClick(w, L"...");
         }
-        for (int i = 0; i < 500 && TextOf(Edit()) == L"C:\\before\\old.exe"; ++i) Sleep(10);
-        browsed = TextOf(Edit());
+        for (int i = 0; i < 500 && support::Text(Edit()) == L"C:\\before\\old.exe"; ++i) Sleep(10);
+        browsed = support::Text(Edit());
         support::PressButton(w, L"Cancel");
     });
     Form1->SettingsBtnClick(nullptr);
@@ -277,19 +269,19 @@ protected:
         HWND box = Form1->CBRaiDrive.Handle();
         const LPARAM at = MAKELPARAM(5, 5);
         switch (input) {
-            case Input::LeftClick:
-                PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
-                PostMessageW(box, WM_LBUTTONUP, 0, at);
-                break;
-            case Input::RightRelease:
-                PostMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, at);
-                PostMessageW(box, WM_RBUTTONUP, 0, at);
-                break;
-            case Input::SpaceBar:
-                SetFocus(box);
-                PostMessageW(box, WM_KEYDOWN, VK_SPACE, 0x00390001);
-                PostMessageW(box, WM_KEYUP, VK_SPACE, 0xC0390001);
-                break;
+        case Input::LeftClick:
+            PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            PostMessageW(box, WM_LBUTTONUP, 0, at);
+            break;
+        case Input::RightRelease:
+            PostMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, at);
+            PostMessageW(box, WM_RBUTTONUP, 0, at);
+            break;
+        case Input::SpaceBar:
+            SetFocus(box);
+            PostMessageW(box, WM_KEYDOWN, VK_SPACE, 0x00390001);
+            PostMessageW(box, WM_KEYUP, VK_SPACE, 0xC0390001);
+            break;
         }
         // Settles once the posted input is handled, whatever it opened meanwhile.
         PostMessageW(Form1->Handle(), WM_NULL, 0, 0);

@@ -12,7 +12,7 @@ using driver::Topmost;
 
 namespace {
 
-constexpr wchar_t kAgent[] = L"REDodovevar.exe";
+using driver::kAgent;
 
 class CloseEndToEnd : public testing::Test {
 protected:
@@ -35,7 +35,8 @@ protected:
         PostMessageW(main, WM_CLOSE, 0, 0);
         HWND notice = nullptr;
         ASSERT_TRUE(Poll([&] { return (notice = FindWindowOf(tidewake.Id(), L"Notice")); }));
-        EXPECT_EQ(support::ChildTexts(notice), std::wstring(support::kCloseNoticeText) + L"|OK|Cancel");
+        EXPECT_EQ(support::ChildTexts(notice),
+                  std::wstring(support::kCloseNoticeText) + L"|OK|Cancel");
         HWND ok = support::FindChild(notice, L"OK");
         ASSERT_NE(ok, nullptr);
         SendMessageW(ok, BM_CLICK, 0, 0);

@@ -2,6 +2,7 @@
 // the stand-in agent in its data folder and a private agent folder.
 #include "Driver.h"
 #include "Forms.h"
+#include "Layout.h"
 #include "Support.h"
 
 #include <commctrl.h>
@@ -32,46 +33,33 @@ TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
 
     RECT client;
     GetClientRect(main, &client);
-    EXPECT_EQ(client.right, 327);
-    EXPECT_EQ(client.bottom, 153);
-    struct Place {
-        const wchar_t* text;
-        RECT at;  // labels size themselves to their text: their right and bottom edges vary
-        bool label;
-    };
-    const Place places[] = {
-        {L"Power On Linkstation", {7, 64, 321, 105}, false},
-        {L"Start RaiDrive automaticaly", {8, 112, 201, 129}, false},
-        {L"RaiDrive", {192, 118, 257, 143}, false},
-        {L"Close", {264, 118, 321, 143}, false},
-        {L"Linkstation seems to be powered", {12, 8, 0, 0}, true},
-        {L"Off", {176, 8, 0, 0}, true},
-    };
-    for (const Place& p : places) {
-        SCOPED_TRACE(forms::Narrow(p.text));
+    EXPECT_EQ(client.right, layout::kClientWidth);
+    EXPECT_EQ(client.bottom, layout::kClientHeight);
+    // Found by their text; the bar and the pin have none.
+    for (const layout::Place& p : layout::kMainWindow) {
+        if (!*p.text) continue;
+        SCOPED_TRACE(p.name);
         HWND w = support::FindChild(main, p.text);
         ASSERT_NE(w, nullptr);
-        EXPECT_TRUE(IsWindowVisible(w));
+        EXPECT_EQ(IsWindowVisible(w) != FALSE, p.shown);
         const RECT r = ClientRect(w);
-        EXPECT_EQ(r.left, p.at.left);
-        EXPECT_EQ(r.top, p.at.top);
-        if (!p.label) {
-            EXPECT_EQ(r.right, p.at.right);
-            EXPECT_EQ(r.bottom, p.at.bottom);
+        EXPECT_EQ(r.left, p.bounds.Left);
+        EXPECT_EQ(r.top, p.bounds.Top);
+        if (!p.sizedToText) {
+            EXPECT_EQ(r.right, p.bounds.Left + p.bounds.Width);
+            EXPECT_EQ(r.bottom, p.bounds.Top + p.bounds.Height);
         }
     }
     HWND bar = FindWindowExW(main, nullptr, PROGRESS_CLASSW, nullptr);
     ASSERT_NE(bar, nullptr);
     const RECT barAt = ClientRect(bar);
-    EXPECT_EQ(barAt.left, 8);
-    EXPECT_EQ(barAt.top, 32);
-    EXPECT_EQ(barAt.right, 321);
-    EXPECT_EQ(barAt.bottom, 57);
+    const forms::TBounds barPlace = layout::Of("ProgressBar1").bounds;
+    EXPECT_EQ(barAt.left, barPlace.Left);
+    EXPECT_EQ(barAt.top, barPlace.Top);
+    EXPECT_EQ(barAt.right, barPlace.Left + barPlace.Width);
+    EXPECT_EQ(barAt.bottom, barPlace.Top + barPlace.Height);
     EXPECT_EQ(Position(bar), 0);
     EXPECT_EQ(Maximum(bar), 100);
-    HWND status = support::FindChild(main, L"Status");
-    ASSERT_NE(status, nullptr);
-    EXPECT_FALSE(IsWindowVisible(status));
     HWND button = support::FindChild(main, L"Power On Linkstation");
     GUITHREADINFO gui{sizeof gui};
     ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gui));

@@ -200,8 +200,7 @@ TEST_F(FormTest, StayOnTopSwitchesOnlyTheTopmostState) {
             f->SetFormStyle(style);
             GetWindowRect(f->Handle(), &after);
             EXPECT_EQ(f->FormStyle(), style);
-            EXPECT_EQ((GetWindowLongW(f->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0,
-                      style == TFormStyle::fsStayOnTop);
+            EXPECT_EQ(support::Topmost(f->Handle()), style == TFormStyle::fsStayOnTop);
             EXPECT_TRUE(EqualRect(&before, &after));
         }
         Pump(100ms);
@@ -251,7 +250,7 @@ TEST_P(ModalTest, NestedLoopKeepsTimersTickingAndEndsWithTheResult) {
     EXPECT_FALSE(dialog.Visible());
     // A form that was shown modally leaves the main form free to be pinned.
     main->SetFormStyle(TFormStyle::fsStayOnTop);
-    EXPECT_TRUE(GetWindowLongW(main->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(support::Topmost(main->Handle()));
     main->SetFormStyle(TFormStyle::fsNormal);
 }
 
@@ -522,6 +521,9 @@ TEST_F(FormTest, LabelOnTheProgressBarStaysDrawnWhenTheBarMoves) {
             EXPECT_EQ(shown.Count(clGreen) > 0, position > 0) << position;
         }
     }
+    if (!status.Transparent())
+        GTEST_SKIP() << "visual styles are off, so the label is opaque and the bar cannot show "
+                        "through it";
 }
 
 // ---- Speed button ----

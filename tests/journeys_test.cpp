@@ -13,7 +13,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using driver::Poll;
@@ -27,6 +29,7 @@ constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
 // Colours found only in the pin's glyphs: the grey pin and the blue one.
 constexpr COLORREF kPin0Grey = RGB(168, 168, 168);
 constexpr COLORREF kPin1Blue = RGB(40, 96, 224);
@@ -38,6 +41,43 @@ std::wstring Ini(const std::wstring& file, const wchar_t* section, const wchar_t
     wchar_t value[1024] = L"";
     GetPrivateProfileStringW(section, key, L"<absent>", value, 1024, file.c_str());
     return value;
+}
+
+// The visible controls of the window that the picture shows as one block of black: a control
+// that paints its text or glyph where nothing shows it comes out like that.
+std::vector<std::wstring> BlackBlocks(const Screenshot& shot, HWND window) {
+    std::vector<HWND> children;
+    EnumChildWindows(
+        window,
+        [](HWND h, LPARAM p) -> BOOL {
+            if (IsWindowVisible(h)) reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    std::vector<std::wstring> black;
+    for (HWND child : children) {
+        const RECT at = ScreenRect(child);
+        if (IsRectEmpty(&at) || !shot.Solid(at, kBlack)) continue;
+        wchar_t cls[64] = L"";
+        GetClassNameW(child, cls, 64);
+        black.push_back(std::wstring(cls) + L" \"" + Text(child) + L"\"");
+    }
+    return black;
+}
+
+// A picture of the window once it shows what is asked and no control in it is a block of
+// black (the last one taken if that never comes).
+Screenshot Shot(HWND window, const std::function<bool(const Screenshot&)>& ready) {
+    return driver::ShotWhen(
+        window, [&](const Screenshot& s) { return ready(s) && BlackBlocks(s, window).empty(); });
+}
+
+// Kept as the named picture, after checking that no control in it is a block of black.
+void Keep(const Screenshot& shot, HWND window, const std::wstring& picture) {
+    shot.Save(picture);
+    for (const std::wstring& control : BlackBlocks(shot, window))
+        ADD_FAILURE() << forms::Narrow(picture) << ": " << forms::Narrow(control)
+                      << " is one block of black";
 }
 
 bool Checked(HWND box) {
@@ -79,7 +119,7 @@ protected:
         EXPECT_NE(support::ChildTexts(notice).find(message), std::wstring::npos)
             << forms::Narrow(support::ChildTexts(notice));
         Sleep(200);  // drawn
-        Screenshot::Of(notice).Save(picture);
+        Keep(Screenshot::Of(notice), notice, picture);
         support::PressKey(notice, key);
         EXPECT_TRUE(Gone(caption)) << picture;
     }
@@ -114,8 +154,8 @@ TEST_F(Journey, FirstStartOnACleanProfile) {
     EXPECT_EQ(at.top, std::nearbyint(GetSystemMetrics(SM_CYSCREEN) / 2.0 - height / 2.0));
 
     const Screenshot shot =
-        driver::ShotWhen(main_, [&](const Screenshot& s) { return Pixels(s, off, kBlue) > 0; });
-    shot.Save(L"first-start-powered-off");
+        Shot(main_, [&](const Screenshot& s) { return Pixels(s, off, kBlue) > 0; });
+    Keep(shot, main_, L"first-start-powered-off");
     EXPECT_GT(Pixels(shot, off, kBlue), 0) << "\"Off\" in blue";
     EXPECT_EQ(Pixels(shot, Bar(), kGreen), 0);
     EXPECT_EQ(Pixels(shot, Bar(), kRed), 0);
@@ -152,10 +192,10 @@ TEST_F(Journey, PowerCycleByKeyboard) {
     EXPECT_EQ(driver::Maximum(bar), 120);
     EXPECT_TRUE(Poll([&] { return driver::Position(bar) >= 2; }, 5000)) << driver::Position(bar);
 
-    Screenshot shot = driver::ShotWhen(main_, [&](const Screenshot& s) {
+    Screenshot shot = Shot(main_, [&](const Screenshot& s) {
         return Pixels(s, bar, kGreen) > 0 && Pixels(s, booting, kWhite) > 0;
     });
-    shot.Save(L"power-cycle-booting");
+    Keep(shot, main_, L"power-cycle-booting");
     EXPECT_GT(Pixels(shot, bar, kGreen), 0) << "the bar fills in green";
     EXPECT_EQ(Pixels(shot, bar, kRed), 0);
     EXPECT_GT(Pixels(shot, booting, kWhite), 0) << "the status text over the bar";
@@ -172,10 +212,10 @@ TEST_F(Journey, PowerCycleByKeyboard) {
     const int from = driver::Position(bar);
     EXPECT_TRUE(Poll([&] { return driver::Position(bar) < from; }, 5000));
 
-    shot = driver::ShotWhen(main_, [&](const Screenshot& s) {
+    shot = Shot(main_, [&](const Screenshot& s) {
         return Pixels(s, bar, kRed) > 0 && Pixels(s, shuttingDown, kWhite) > 0;
     });
-    shot.Save(L"power-cycle-shutting-down");
+    Keep(shot, main_, L"power-cycle-shutting-down");
     EXPECT_GT(Pixels(shot, bar, kRed), 0) << "the bar empties in red";
     EXPECT_EQ(Pixels(shot, bar, kGreen), 0);
     EXPECT_GT(Pixels(shot, shuttingDown, kWhite), 0) << "the status text over the bar";
@@ -192,8 +232,7 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
     const DWORD agent = driver::AgentId();
     ASSERT_NE(agent, 0u);
     driver::Click(Child(L"Close"));
-    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN,
-                 L"restart-close-notice");
+    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN, L"restart-close-notice");
     EXPECT_EQ(tidewake_.Wait(10000), 0u);
     EXPECT_EQ(driver::AgentId(), agent);
 
@@ -206,26 +245,24 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
     EXPECT_EQ(driver::Position(bar), 100);
     EXPECT_EQ(driver::Maximum(bar), 100);
     EXPECT_FALSE(IsWindowVisible(Child(L"Status")));
-    const Screenshot shot = driver::ShotWhen(main_, [&](const Screenshot& s) {
+    const Screenshot shot = Shot(main_, [&](const Screenshot& s) {
         return Pixels(s, on, kRed) > 0 && Pixels(s, bar, kGreen) > 0;
     });
-    shot.Save(L"restart-powered-on");
+    Keep(shot, main_, L"restart-powered-on");
     EXPECT_GT(Pixels(shot, on, kRed), 0) << "\"On\" in red";
     const RECT inside = ScreenRect(bar);
     EXPECT_GT(shot.Count(inside, kGreen), (inside.right - inside.left) * 10) << "a full bar";
 
     // The close guard answered Cancel: the window stays, the agent too.
     PostMessageW(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
-    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_ESCAPE,
-                 L"restart-close-cancelled");
+    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_ESCAPE, L"restart-close-cancelled");
     EXPECT_TRUE(tidewake_.Running());
     EXPECT_TRUE(IsWindowVisible(main_));
 
     // A log-off asked for while the agent runs, answered Cancel: the log-off is refused.
     DWORD_PTR reply = 99;
-    std::thread ask([&] {
-        SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &reply);
-    });
+    std::thread ask(
+        [&] { SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &reply); });
     HWND notice = Window(L"Notice");
     if (notice) support::PressButton(notice, L"Cancel");
     ask.join();
@@ -257,11 +294,11 @@ TEST_F(Journey, PathDialogApplyAndCancel) {
     const std::wstring nowhere = L"C:\\Program Files\\OpenBoxLab\\RaiDrive\\RaiDrive.exe";
     TypeOver(dialog, edit, nowhere);
     EXPECT_EQ(Text(edit), nowhere);
-    Screenshot::Of(dialog).Save(L"path-dialog");
+    Keep(Shot(dialog, [](const Screenshot&) { return true; }), dialog, L"path-dialog");
     driver::Click(support::FindChild(dialog, L"Apply"));
     AnswerNotice(L"App not found!",
-                 L"Please select or enter the file path to RaiDrive or any alternative!",
-                 VK_RETURN, L"path-dialog-app-not-found");
+                 L"Please select or enter the file path to RaiDrive or any alternative!", VK_RETURN,
+                 L"path-dialog-app-not-found");
     EXPECT_TRUE(IsWindowVisible(dialog));
 
     // An existing file is taken.
@@ -300,9 +337,9 @@ TEST_F(Journey, PinOnAndOff) {
         SCOPED_TRACE(forms::Narrow(step.picture));
         driver::Click(pin);
         EXPECT_TRUE(Poll([&] { return driver::Topmost(main_) == step.topmost; }, 5000));
-        const Screenshot shot = driver::ShotWhen(
-            main_, [&](const Screenshot& s) { return Pixels(s, pin, step.shown) > 0; });
-        shot.Save(step.picture);
+        const Screenshot shot =
+            Shot(main_, [&](const Screenshot& s) { return Pixels(s, pin, step.shown) > 0; });
+        Keep(shot, main_, step.picture);
         EXPECT_GT(Pixels(shot, pin, step.shown), 0);
         EXPECT_EQ(Pixels(shot, pin, step.hidden), 0);
         EXPECT_EQ(Pixels(shot, pin, kGlyphBackground), 0);
@@ -402,8 +439,7 @@ TEST_F(Journey, NoticesOfThePowerButton) {
     EXPECT_EQ(driver::Maximum(Bar()), 120);
 
     driver::Click(Child(L"Close"));
-    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN,
-                 L"notice-close");
+    AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN, L"notice-close");
     EXPECT_EQ(tidewake_.Wait(10000), 0u);
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <filesystem>
 #include <list>
@@ -20,19 +19,6 @@ const std::wstring kAgent = L"REDodovevar.exe";
 bool Gone(const support::Process& p, DWORD ms = 10000) {
     return WaitForSingleObject(p.Handle(), ms) == WAIT_OBJECT_0;
 }
-
-// Every process in the platform's list order: its id and executable name.
-std::vector<std::pair<DWORD, std::wstring>> ProcessList() {
-    std::vector<std::pair<DWORD, std::wstring>> list;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W e{};
-    e.dwSize = sizeof e;
-    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
-        list.emplace_back(e.th32ProcessID, e.szExeFile);
-    CloseHandle(snap);
-    return list;
-}
-
 
 // The stand-in agent runs only with its support files beside it, under whatever name it has.
 class ProcessLookup : public testing::Test {
@@ -78,8 +64,8 @@ TEST_F(ProcessLookup, TheLaterListedOfTwoWinsAndOneKillLeavesTheOther) {
     support::Process b = StartAgent(kAgent);
     DWORD lastListed = 0;
     int listed = 0;
-    for (const auto& [pid, name] : ProcessList())
-        if (pid == a.Id() || pid == b.Id()) lastListed = pid, ++listed;
+    for (const support::ProcessEntry& p : support::Processes())
+        if (p.id == a.Id() || p.id == b.Id()) lastListed = p.id, ++listed;
     ASSERT_EQ(listed, 2);
     const support::Process& other = lastListed == a.Id() ? b : a;
 
@@ -151,8 +137,8 @@ protected:
 TEST_F(Registry, WriteCreatesEveryLevelAndStoresADword) {
     ASSERT_TRUE(WriteRegInteger(kKey + L"Window\\", L"Top", 321));
     DWORD type = 0, data = 0, size = sizeof data;
-    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\TidewakeTest\\Window", L"Top",
-                           RRF_RT_ANY, &type, &data, &size),
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\TidewakeTest\\Window", L"Top", RRF_RT_ANY,
+                           &type, &data, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(size, 4u);
@@ -209,7 +195,7 @@ TEST(Version, FormatTakesTheFourUnsignedWordsOfTheFileVersion) {
 }
 
 TEST(Version, RunningProgramCarriesTheControllersVersion) {
-    EXPECT_EQ(GetVersionText(), L"v1.0 R0 Build 2");
+    EXPECT_EQ(GetVersionText(), TIDEWAKE_VERSION_TEXT);
 }
 
 TEST(Version, NoVersionBlockRaisesTheOperatingSystemError) {
@@ -238,8 +224,8 @@ TEST(Version, OSErrorMessageTrimsTheSystemText) {
         EXPECT_NE(text.back(), L'.');
 
         wchar_t raw[1024] = {};
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                       0, raw, 1024, nullptr);
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       raw, 1024, nullptr);
         EXPECT_EQ(std::wstring(raw).rfind(text, 0), 0u) << "not the system's own text";
     }
 }
@@ -283,9 +269,9 @@ TEST(Folders, DeletingRemovesAFileOrADirectoryLinkButNeverAFolderOrWhatALinkLead
     EXPECT_TRUE(support::Exists(target + L"\\kept.txt"));
 
     const std::wstring link = dir / L"link.exe";
-    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                             SYMBOLIC_LINK_FLAG_DIRECTORY |
-                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+    if (!CreateSymbolicLinkW(
+            link.c_str(), target.c_str(),
+            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
         GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "this system makes no directory link (Wine only pretends to)";
     EXPECT_TRUE(DeleteFileOrLink(link));
@@ -300,9 +286,9 @@ TEST(Placement, HalvesRoundToTheEvenNeighbour) {
         double value;
         int rounded;
     };
-    for (const Case& c : {Case{449.5, 450}, Case{448.5, 448}, Case{0.5, 0}, Case{-0.5, 0},
-                          Case{-1.5, -2}, Case{-2.5, -2}, Case{2.4, 2}, Case{2.6, 3},
-                          Case{-2.6, -3}})
+    for (const Case& c :
+         {Case{449.5, 450}, Case{448.5, 448}, Case{0.5, 0}, Case{-0.5, 0}, Case{-1.5, -2},
+          Case{-2.5, -2}, Case{2.4, 2}, Case{2.6, 3}, Case{-2.6, -3}})
         EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
 }
 
@@ -398,10 +384,10 @@ TEST(Notice, GermanButtonCaptionsBecomeEnglish) {
         const wchar_t* from;
         const wchar_t* to;
     };
-    for (const Case& c : {Case{L"&Ja", L"Yes"}, Case{L"&Nein", L"No"},
-                          Case{L"&Abbrechen", L"Cancel"}, Case{L"ja", L"ja"},
-                          Case{L"Ja Nein", L"Yes"}, Case{L"OK", L"OK"}, Case{L"Cancel", L"Cancel"},
-                          Case{L"&Yes", L"&Yes"}})
+    for (const Case& c :
+         {Case{L"&Ja", L"Yes"}, Case{L"&Nein", L"No"}, Case{L"&Abbrechen", L"Cancel"},
+          Case{L"ja", L"ja"}, Case{L"Ja Nein", L"Yes"}, Case{L"OK", L"OK"},
+          Case{L"Cancel", L"Cancel"}, Case{L"&Yes", L"&Yes"}})
         EXPECT_EQ(TranslateButtonCaption(c.from), c.to) << forms::Narrow(c.from);
 }
 

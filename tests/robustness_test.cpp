@@ -139,17 +139,17 @@ std::string Encode(const std::wstring& text, Encoding e) {
         return out;
     };
     switch (e) {
-        case Encoding::Ansi: return narrow(CP_ACP);
-        case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + narrow(CP_UTF8);
-        case Encoding::Utf16Le:
-        case Encoding::Utf16Be: {
-            std::string out = e == Encoding::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
-            for (wchar_t c : text) {
-                const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
-                out += e == Encoding::Utf16Le ? std::string{lo, hi} : std::string{hi, lo};
-            }
-            return out;
+    case Encoding::Ansi: return narrow(CP_ACP);
+    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + narrow(CP_UTF8);
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        std::string out = e == Encoding::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
+        for (wchar_t c : text) {
+            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+            out += e == Encoding::Utf16Le ? std::string{lo, hi} : std::string{hi, lo};
         }
+        return out;
+    }
     }
     return {};
 }
@@ -198,17 +198,17 @@ std::wstring GeneratedIni(std::mt19937& rng) {
         const int entryCount = Between(rng, 0, 8);
         for (int e = 0; e < entryCount; ++e) {
             switch (Between(rng, 0, 19)) {
-                case 0: text += L"; a comment"; break;
-                case 1: text += L""; break;
-                case 2: text += L"no equals sign here"; break;
-                case 3: text += Pick(rng, keys) + L"=" + LongText(rng, 5000); break;
-                case 4:
-                    text += (Between(rng, 0, 3) ? L"Filler" : Pick(rng, keys)) + L"=" +
-                            LongText(rng, Between(rng, 0, 3) ? 3000 : 100000);
-                    break;
-                default:
-                    text += Pick(rng, keys) + (Between(rng, 0, 3) ? L"=" : L" = ") +
-                            Written(Pick(rng, kBoolValues).text, Between(rng, 0, 4) == 0);
+            case 0: text += L"; a comment"; break;
+            case 1: text += L""; break;
+            case 2: text += L"no equals sign here"; break;
+            case 3: text += Pick(rng, keys) + L"=" + LongText(rng, 5000); break;
+            case 4:
+                text += (Between(rng, 0, 3) ? L"Filler" : Pick(rng, keys)) + L"=" +
+                        LongText(rng, Between(rng, 0, 3) ? 3000 : 100000);
+                break;
+            default:
+                text += Pick(rng, keys) + (Between(rng, 0, 3) ? L"=" : L" = ") +
+                        Written(Pick(rng, kBoolValues).text, Between(rng, 0, 4) == 0);
             }
             text += Pick(rng, ends);
         }
@@ -247,9 +247,9 @@ std::string Mutated(std::mt19937& rng) {
     for (int i = 0; i < edits && s.size() > unit; ++i) {
         const size_t at = std::uniform_int_distribution<size_t>(1, s.size() / unit - 1)(rng) * unit;
         switch (Between(rng, 0, 2)) {
-            case 0: s[at] = static_cast<char>(Between(rng, 0, 255)); break;
-            case 1: s.erase(at, unit); break;
-            case 2: s.resize(at); break;
+        case 0: s[at] = static_cast<char>(Between(rng, 0, 255)); break;
+        case 1: s.erase(at, unit); break;
+        case 2: s.resize(at); break;
         }
     }
     return s;
@@ -402,15 +402,15 @@ Placement PlacementOf(const std::optional<RegValue>& v) {
 
 const char* TypeName(DWORD type) {
     switch (type) {
-        case REG_NONE: return "REG_NONE";
-        case REG_SZ: return "REG_SZ";
-        case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
-        case REG_BINARY: return "REG_BINARY";
-        case REG_DWORD: return "REG_DWORD";
-        case REG_DWORD_BIG_ENDIAN: return "REG_DWORD_BIG_ENDIAN";
-        case REG_MULTI_SZ: return "REG_MULTI_SZ";
-        case REG_QWORD: return "REG_QWORD";
-        default: return "other type";
+    case REG_NONE: return "REG_NONE";
+    case REG_SZ: return "REG_SZ";
+    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+    case REG_BINARY: return "REG_BINARY";
+    case REG_DWORD: return "REG_DWORD";
+    case REG_DWORD_BIG_ENDIAN: return "REG_DWORD_BIG_ENDIAN";
+    case REG_MULTI_SZ: return "REG_MULTI_SZ";
+    case REG_QWORD: return "REG_QWORD";
+    default: return "other type";
     }
 }
 
@@ -427,19 +427,19 @@ std::string Bytes300(size_t n) {
 RegValue RandomRegValue(std::mt19937& rng) {
     const std::vector<std::int32_t> extremes = {INT_MIN, INT_MAX, -1, 0, 24, 25, 26, 5000, -1500};
     switch (Between(rng, 0, 4)) {
-        case 0: return {REG_DWORD, Dword(Pick(rng, extremes))};
-        case 1: return {REG_DWORD, Dword(static_cast<std::int32_t>(rng()))};
-        case 2: {
-            const std::wstring text = std::to_wstring(Between(rng, -3000, 3000));
-            return {static_cast<DWORD>(Between(rng, 0, 1) ? REG_SZ : REG_EXPAND_SZ),
-                    std::string(reinterpret_cast<const char*>(text.c_str()),
-                                (text.size() + 1) * sizeof(wchar_t))};
-        }
-        default: {
-            std::string data(Between(rng, 0, 12), '\0');
-            for (char& c : data) c = static_cast<char>(Between(rng, 0, 255));
-            return {Between(rng, 0, 8) ? Pick(rng, kRegTypes) : 0x7FFF, data};
-        }
+    case 0: return {REG_DWORD, Dword(Pick(rng, extremes))};
+    case 1: return {REG_DWORD, Dword(static_cast<std::int32_t>(rng()))};
+    case 2: {
+        const std::wstring text = std::to_wstring(Between(rng, -3000, 3000));
+        return {static_cast<DWORD>(Between(rng, 0, 1) ? REG_SZ : REG_EXPAND_SZ),
+                std::string(reinterpret_cast<const char*>(text.c_str()),
+                            (text.size() + 1) * sizeof(wchar_t))};
+    }
+    default: {
+        std::string data(Between(rng, 0, 12), '\0');
+        for (char& c : data) c = static_cast<char>(Between(rng, 0, 255));
+        return {Between(rng, 0, 8) ? Pick(rng, kRegTypes) : 0x7FFF, data};
+    }
     }
 }
 
@@ -557,7 +557,7 @@ private:
         }
         if (onTop) {
             EXPECT_EQ(Form1->FormStyle() == TFormStyle::fsStayOnTop, *onTop);
-            EXPECT_EQ((GetWindowLongW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, *onTop);
+            EXPECT_EQ(support::Topmost(Form1->Handle()), *onTop);
         }
         CheckPlacement(expect);
         if (expect.whileOpen) expect.whileOpen();
@@ -764,18 +764,17 @@ void StageStopper(Stopper kind) {
     fs::remove(Data(agent::kStopper), ec);
     const std::wstring tests = support::ExeDir() + L"\\";
     switch (kind) {
-        case Stopper::Real:
-            fs::copy_file(support::DistDir() + L"\\data\\" + agent::kStopper,
-                          Data(agent::kStopper));
-            break;
-        case Stopper::Missing: break;
-        case Stopper::DoesNothing:
-            fs::copy_file(tests + L"do_nothing.exe", Data(agent::kStopper));
-            break;
-        case Stopper::CannotStart: support::WriteFile(Data(agent::kStopper), "not a program"); break;
-        case Stopper::SlowWithRights:
-            fs::copy_file(tests + L"slow_stopper.exe", Data(agent::kStopper));
-            break;
+    case Stopper::Real:
+        fs::copy_file(support::DistDir() + L"\\data\\" + agent::kStopper, Data(agent::kStopper));
+        break;
+    case Stopper::Missing: break;
+    case Stopper::DoesNothing:
+        fs::copy_file(tests + L"do_nothing.exe", Data(agent::kStopper));
+        break;
+    case Stopper::CannotStart: support::WriteFile(Data(agent::kStopper), "not a program"); break;
+    case Stopper::SlowWithRights:
+        fs::copy_file(tests + L"slow_stopper.exe", Data(agent::kStopper));
+        break;
     }
 }
 
@@ -801,40 +800,40 @@ TEST_F(Sweep, StopFaults) {
             StageStopper(stopper);
             const bool missing = stopper == Stopper::Missing;
             const bool stops = !missing && (!agents.guarded || stopper == Stopper::SlowWithRights);
-            RunFile("stop fault", std::string(stopperName) + ", " + agents.name, std::nullopt,
-                    {.whileOpen = [&] {
-                        Form1->Button1.Click();
-                        ASSERT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
-                        std::list<support::TempDir> dirs;
-                        std::vector<support::Process> others;
-                        for (int i = 0; i < agents.more; ++i)
-                            others.push_back(support::StartAgentCopy(dirs.emplace_back().Path()));
-                        if (agents.guarded)
-                            others.push_back(support::StartAgentCopy(
-                                dirs.emplace_back().Path(), agent::kExecutable, true));
-                        ErrorBoxes boxes;
-                        Form1->Button1.Click();
-                        const std::vector<std::wstring> texts = boxes.Finish();
-                        const wchar_t* notice =
-                            missing ? L"Executable \"anhalten.exe\" is missing!"
-                                    : L"Application must have admin privilege - please run as admin!";
-                        EXPECT_EQ(texts.size(), stops ? 0u : 1u);
-                        if (!stops && !texts.empty()) {
-                            EXPECT_NE(texts[0].find(notice), std::wstring::npos)
-                                << Narrow(texts[0]);
-                        }
-                        EXPECT_EQ(Form1->Button1.Caption(),
-                                  stops ? L"Power On LinkStation" : L"Shutdown LinkStation");
-                        EXPECT_EQ(GetProcessIdByName(agent::kExecutable) != 0, !stops);
-                        if (!missing) {
-                            for (size_t i = 0; i < size_t(agents.more); ++i)
-                                EXPECT_FALSE(others[i].Running());
-                        }
-                        EXPECT_EQ(fs::exists(Form1->REDodovevarPfad), !stops);
-                        // No agent is left for the close to warn about; the one the user may not
-                        // end goes with its handle.
-                        support::KillAll(agent::kExecutable);
-                    }});
+            RunFile(
+                "stop fault", std::string(stopperName) + ", " + agents.name, std::nullopt,
+                {.whileOpen = [&] {
+                    Form1->Button1.Click();
+                    ASSERT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
+                    std::list<support::TempDir> dirs;
+                    std::vector<support::Process> others;
+                    for (int i = 0; i < agents.more; ++i)
+                        others.push_back(support::StartAgentCopy(dirs.emplace_back().Path()));
+                    if (agents.guarded)
+                        others.push_back(support::StartAgentCopy(dirs.emplace_back().Path(),
+                                                                 agent::kExecutable, true));
+                    ErrorBoxes boxes;
+                    Form1->Button1.Click();
+                    const std::vector<std::wstring> texts = boxes.Finish();
+                    const wchar_t* notice =
+                        missing ? L"Executable \"anhalten.exe\" is missing!"
+                                : L"Application must have admin privilege - please run as admin!";
+                    EXPECT_EQ(texts.size(), stops ? 0u : 1u);
+                    if (!stops && !texts.empty()) {
+                        EXPECT_NE(texts[0].find(notice), std::wstring::npos) << Narrow(texts[0]);
+                    }
+                    EXPECT_EQ(Form1->Button1.Caption(),
+                              stops ? L"Power On LinkStation" : L"Shutdown LinkStation");
+                    EXPECT_EQ(GetProcessIdByName(agent::kExecutable) != 0, !stops);
+                    if (!missing) {
+                        for (size_t i = 0; i < size_t(agents.more); ++i)
+                            EXPECT_FALSE(others[i].Running());
+                    }
+                    EXPECT_EQ(fs::exists(Form1->REDodovevarPfad), !stops);
+                    // No agent is left for the close to warn about; the one the user may not
+                    // end goes with its handle.
+                    support::KillAll(agent::kExecutable);
+                }});
         }
 }
 

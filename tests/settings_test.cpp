@@ -23,9 +23,7 @@ constexpr wchar_t kKey[] = L"TidewakeRemote\\";
 
 using Settings = ControllerFixture;
 
-bool Topmost(HWND w) {
-    return GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
-}
+using support::Topmost;
 
 // The file as text: UTF-16 after a byte-order mark, else single-byte.
 std::wstring FileText(const std::wstring& path) {

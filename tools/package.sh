@@ -6,7 +6,6 @@ set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 install_missing
 build_all
-source "$BUILD/build-info.sh"
 name="Tidewake-$TIDEWAKE_VERSION"
 stage="$BUILD/package/$name"
 rm -rf "$BUILD/package" && mkdir -p "$stage"

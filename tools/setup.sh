@@ -1,12 +1,11 @@
 # Sourced by run.sh and test.sh: installs what is missing, builds, and owns a private
 # Wine prefix and Xvfb display for this build folder.
-# Debian packages it may install: cmake ninja-build g++-mingw-w64-x86-64-posix
-# mingw-w64-x86-64-dev googletest wine wine64 fonts-wine xvfb x11-utils xauth imagemagick wixl.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Another build folder (with its own dist/, prefix and display) may be named for side work.
 BUILD="${TIDEWAKE_BUILD:-$ROOT/build}"
-PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+# The Debian packages it may install.
+PACKAGES=(cmake ninja-build clang-format g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           mingw-w64-x86-64-dev googletest wine wine64 fonts-wine xvfb x11-utils xauth imagemagick
           wixl)
 
@@ -23,9 +22,6 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Where the build puts the shipped programs.
-if [ "$BUILD" = "$ROOT/build" ]; then DIST_OUT="$ROOT/dist"; else DIST_OUT="$BUILD/dist"; fi
-
 build_all() {
     if [ "$BUILD" = "$ROOT/build" ]; then
         cmake --preset mingw -S "$ROOT" >/dev/null
@@ -33,6 +29,8 @@ build_all() {
         cmake --preset mingw -S "$ROOT" -B "$BUILD" -DDIST_DIR="$BUILD/dist" >/dev/null
     fi
     cmake --build "$BUILD"
+    # The version and the folder of the shipped programs, as the build has them.
+    source "$BUILD/build-info.sh"
 }
 
 # Private Wine prefix inside the build folder; never the user's own.

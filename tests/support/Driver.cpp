@@ -1,9 +1,9 @@
 #include "Driver.h"
 
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -18,22 +18,8 @@ bool Poll(const std::function<bool()>& done, DWORD ms) {
 }
 
 DWORD AgentId() {
-    DWORD id = 0;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W e{sizeof e};
-    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
-        if (_wcsicmp(e.szExeFile, kAgent) == 0) id = e.th32ProcessID;
-    CloseHandle(snap);
-    return id;
-}
-
-std::wstring Text(HWND w) {
-    // Asked of the window itself: GetWindowText of another process's edit misses what was typed.
-    wchar_t text[512] = L"";
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(w, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
-                        &length);
-    return text;
+    const std::vector<DWORD> ids = support::ProcessIds(kAgent);
+    return ids.empty() ? 0 : ids.back();
 }
 
 RECT ClientRect(HWND child) {
@@ -55,10 +41,6 @@ int Position(HWND bar) {
 
 int Maximum(HWND bar) {
     return static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
-}
-
-bool Topmost(HWND w) {
-    return GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
 }
 
 HWND FindWindowOf(DWORD pid, const std::wstring& caption) {

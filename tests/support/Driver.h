@@ -11,7 +11,9 @@
 
 namespace driver {
 
-constexpr wchar_t kMainCaption[] = L"Tidewake  v1.0 R0 Build 2";
+using support::kMainCaption;
+using support::Text;
+using support::Topmost;
 constexpr wchar_t kAgent[] = L"REDodovevar.exe";
 
 // Waits (without handling messages of its own) until the condition holds or the time is up.
@@ -20,14 +22,11 @@ bool Poll(const std::function<bool()>& done, DWORD ms = 15000);
 // The id of a running agent, or 0.
 DWORD AgentId();
 
-// What the window shows as its text (WM_GETTEXT).
-std::wstring Text(HWND w);
 // A child's place in its parent's client area.
 RECT ClientRect(HWND child);
 RECT ScreenRect(HWND w);
 int Position(HWND bar);
 int Maximum(HWND bar);
-bool Topmost(HWND w);
 
 // A visible top-level window of that process with that caption, or nullptr.
 HWND FindWindowOf(DWORD pid, const std::wstring& caption);

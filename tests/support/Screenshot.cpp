@@ -30,7 +30,9 @@ void Check(HRESULT hr, const char* what) {
 }  // namespace
 
 Screenshot::Screenshot(const RECT& screen)
-    : rect_(screen), width_(screen.right - screen.left), height_(screen.bottom - screen.top),
+    : rect_(screen),
+      width_(screen.right - screen.left),
+      height_(screen.bottom - screen.top),
       pixels_(static_cast<size_t>(width_) * height_) {
     WindowDC screenDc(nullptr);
     UniqueDC dc(CreateCompatibleDC(screenDc.get()));
@@ -61,6 +63,12 @@ int Screenshot::Count(const RECT& screen, COLORREF colour) const {
              ++x)
             n += pixels_[(y - rect_.top) * width_ + (x - rect_.left)] == want;
     return n;
+}
+
+bool Screenshot::Solid(const RECT& screen, COLORREF colour) const {
+    RECT inside;
+    if (!IntersectRect(&inside, &screen, &rect_) || !EqualRect(&inside, &screen)) return false;
+    return Count(screen, colour) == (screen.right - screen.left) * (screen.bottom - screen.top);
 }
 
 void Screenshot::Save(const std::wstring& name) const {

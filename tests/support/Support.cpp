@@ -2,9 +2,9 @@
 
 #include "Forms.h"
 
-#include <sddl.h>
-#include <tlhelp32.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,49 +69,6 @@ void CopyInto(const std::wstring& from, const std::wstring& folder) {
                   fs::copy_options::overwrite_existing);
 }
 
-Process::Process(const std::wstring& exe, const std::wstring& dir, const wchar_t* securityText) {
-    STARTUPINFOW si{sizeof si};
-    std::wstring cmd = L"\"" + exe + L"\"";
-    SECURITY_ATTRIBUTES security{sizeof security};
-    if (securityText && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                            securityText, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr))
-        return;
-    if (!CreateProcessW(exe.c_str(), cmd.data(), securityText ? &security : nullptr, nullptr, FALSE,
-                        0, nullptr, dir.empty() ? nullptr : dir.c_str(), &si, &pi_))
-        pi_ = {};
-    LocalFree(security.lpSecurityDescriptor);
-}
-
-Process::Process(Process&& o) noexcept : pi_(o.pi_) {
-    o.pi_ = {};
-}
-
-Process& Process::operator=(Process&& o) noexcept {
-    std::swap(pi_, o.pi_);
-    return *this;
-}
-
-Process::~Process() {
-    if (!pi_.hProcess) return;
-    if (Running()) {
-        TerminateProcess(pi_.hProcess, 0);
-        WaitForSingleObject(pi_.hProcess, 5000);
-    }
-    CloseHandle(pi_.hProcess);
-    CloseHandle(pi_.hThread);
-}
-
-bool Process::Running() const {
-    return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
-}
-
-DWORD Process::Wait(DWORD ms) const {
-    WaitForSingleObject(pi_.hProcess, ms);
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(pi_.hProcess, &code);
-    return code;
-}
-
 void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName) {
     fs::create_directories(folder);
     fs::copy_file(AgentStageDir() + L"\\REDodovevar.exe", fs::path(folder) / exeName,
@@ -127,37 +84,12 @@ Process StartAgentCopy(const std::wstring& folder, const std::wstring& exeName, 
     Process p(folder + L"\\" + exeName, folder,
               unendable ? L"D:(D;;0x0001;;;WD)(A;;0x1FFFFF;;;WD)" : nullptr);
     auto listed = [&] {
-        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        if (snap == INVALID_HANDLE_VALUE) return false;
-        PROCESSENTRY32W e{};
-        e.dwSize = sizeof e;
-        bool found = false;
-        for (BOOL more = Process32FirstW(snap, &e); more && !found; more = Process32NextW(snap, &e))
-            found = e.th32ProcessID == p.Id();
-        CloseHandle(snap);
-        return found;
+        const std::vector<ProcessEntry> list = Processes();
+        return std::any_of(list.begin(), list.end(),
+                           [&](const ProcessEntry& e) { return e.id == p.Id(); });
     };
     PumpUntil([&] { return !p.Running() || listed(); });
     return p;
-}
-
-void KillAll(const std::wstring& nameText) {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return;
-    PROCESSENTRY32W e{};
-    e.dwSize = sizeof e;
-    std::vector<DWORD> ids;
-    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
-        if (std::wstring(e.szExeFile).find(nameText) != std::wstring::npos)
-            ids.push_back(e.th32ProcessID);
-    CloseHandle(snap);
-    for (DWORD id : ids) {
-        if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
-            TerminateProcess(h, 0);
-            WaitForSingleObject(h, 5000);
-            CloseHandle(h);
-        }
-    }
 }
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -216,11 +148,7 @@ HWND FindChildIf(HWND parent, const std::function<bool(HWND)>& match) {
 }  // namespace
 
 HWND FindChild(HWND parent, const std::wstring& text) {
-    return FindChildIf(parent, [&](HWND h) {
-        wchar_t t[512];
-        GetWindowTextW(h, t, 512);
-        return text == t;
-    });
+    return FindChildIf(parent, [&](HWND h) { return Text(h) == text; });
 }
 
 HWND FindChildOfClass(HWND parent, const std::wstring& cls) {
@@ -231,41 +159,104 @@ HWND FindChildOfClass(HWND parent, const std::wstring& cls) {
     });
 }
 
+std::wstring Text(HWND w) {
+    // Bounded: the window's thread may be stuck, and a test must then fail, not hang.
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length)) return L"";
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_NORMAL, 5000, &copied);
+    text.resize(copied);
+    return text;
+}
+
+bool Topmost(HWND w) {
+    return GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
+}
+
 std::wstring ChildTexts(HWND w) {
     std::wstring all;
     EnumChildWindows(
         w,
         [](HWND h, LPARAM p) -> BOOL {
-            wchar_t t[4096];
-            GetWindowTextW(h, t, 4096);
             auto* all = reinterpret_cast<std::wstring*>(p);
             if (!all->empty()) *all += L"|";
-            *all += t;
+            *all += Text(h);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&all));
     return all;
 }
 
-Answer::Answer(std::wstring caption, std::function<void(HWND)> act) {
-    worker_ = std::thread([this, caption = std::move(caption), act = std::move(act)] {
-        for (int i = 0; i < 1000; ++i) {
-            if (HWND w = FindOwnWindow(caption)) {
-                wchar_t t[512];
-                GetWindowTextW(w, t, 512);
-                text_ = ChildTexts(w);
-                Sleep(50);  // let the modal loop settle, as a person would
-                act(w);
-                done_ = true;
-                return;
-            }
-            Sleep(10);
+namespace {
+
+// Posts a close to every window that is modal now: the enabled windows of a thread of this
+// process that has disabled the others for a modal loop.
+void CloseModalWindows() {
+    struct Seen {
+        std::vector<std::pair<DWORD, HWND>> enabled;
+        std::vector<DWORD> disabling;
+    } seen;
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto& seen = *reinterpret_cast<Seen*>(p);
+            DWORD pid = 0;
+            const DWORD thread = GetWindowThreadProcessId(h, &pid);
+            if (pid != GetCurrentProcessId() || !IsWindowVisible(h)) return TRUE;
+            if (IsWindowEnabled(h))
+                seen.enabled.emplace_back(thread, h);
+            else
+                seen.disabling.push_back(thread);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
+    for (const auto& [thread, h] : seen.enabled)
+        if (std::find(seen.disabling.begin(), seen.disabling.end(), thread) != seen.disabling.end())
+            PostMessageW(h, WM_CLOSE, 0, 0);
+}
+
+constexpr auto kAppearWithin = std::chrono::seconds(10);
+
+}  // namespace
+
+Answer::Answer(std::wstring caption, std::function<void(HWND)> act) : caption_(std::move(caption)) {
+    worker_ = std::thread([this, act = std::move(act)] {
+        const auto end = std::chrono::steady_clock::now() + kAppearWithin;
+        HWND w = nullptr;
+        while (!(w = FindOwnWindow(caption_)) && std::chrono::steady_clock::now() < end) Sleep(10);
+        if (w) {
+            text_ = ChildTexts(w);
+            Sleep(50);  // let the modal loop settle, as a person would
+            act(w);
+            done_ = true;
+        } else {
+            CloseModalWindows();
         }
+        finished_ = true;
     });
 }
 
+void Answer::Finish() {
+    if (!worker_.joinable()) return;
+    // The answer may still be sending to this thread's windows: take those messages only, so
+    // that nothing posted (a timer's tick) is handled behind the test's back.
+    while (!finished_) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG m;
+        PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    worker_.join();
+}
+
+bool Answer::Done() {
+    Finish();
+    return done_;
+}
+
 Answer::~Answer() {
-    if (worker_.joinable()) worker_.join();
+    Finish();
+    if (!done_) ADD_FAILURE() << "no window \"" << forms::Narrow(caption_) << "\" appeared";
 }
 
 void PressButton(HWND dialog, const std::wstring& caption) {

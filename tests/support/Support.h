@@ -3,12 +3,18 @@
 
 #include <windows.h>
 
+#include "Process.h"
+
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 
 namespace support {
+
+// The build's version as the controller's title bar shows it.
+inline constexpr wchar_t kMainCaption[] = L"Tidewake  " TIDEWAKE_VERSION_TEXT;
 
 // What the close guard says while the agent runs, odd capitals and line ends included.
 inline constexpr wchar_t kCloseNoticeText[] =
@@ -42,27 +48,6 @@ std::string ReadFile(const std::wstring& path);
 bool Exists(const std::wstring& path);
 void CopyInto(const std::wstring& from, const std::wstring& folder);
 
-// A started process, ended again (if still running) at the end.
-class Process {
-public:
-    Process() = default;
-    // The security descriptor, in the system's descriptor language, guards the process against
-    // other processes.
-    explicit Process(const std::wstring& exe, const std::wstring& dir = L"",
-                     const wchar_t* securityText = nullptr);
-    Process(Process&& o) noexcept;
-    Process& operator=(Process&& o) noexcept;
-    ~Process();
-    DWORD Id() const { return pi_.dwProcessId; }
-    HANDLE Handle() const { return pi_.hProcess; }
-    bool Running() const;
-    // Exit code once ended within the wait, or STILL_ACTIVE.
-    DWORD Wait(DWORD ms = 10000) const;
-
-private:
-    PROCESS_INFORMATION pi_{};
-};
-
 // The stand-in agent's four files in a folder, the executable under the name given.
 void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName = L"REDodovevar.exe");
 // The same, started there; returns once the process list shows it (or it has ended). An
@@ -70,11 +55,15 @@ void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName = L"
 Process StartAgentCopy(const std::wstring& folder, const std::wstring& exeName = L"REDodovevar.exe",
                        bool unendable = false);
 
-// Every running process whose executable name contains the text is ended.
-void KillAll(const std::wstring& nameText);
-
 // Handles messages until the condition holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// What the window shows as its text (WM_GETTEXT, also across processes: GetWindowText of
+// another process's edit misses what was typed).
+std::wstring Text(HWND w);
+// Whether the window is on top of all others that are not.
+bool Topmost(HWND w);
 
 // A visible top-level window of this process with that caption, or nullptr.
 HWND FindOwnWindow(const std::wstring& caption);
@@ -84,20 +73,25 @@ HWND FindChild(HWND parent, const std::wstring& text);
 HWND FindChildOfClass(HWND parent, const std::wstring& cls);
 
 // Answers the next window with the caption from another thread, the way a user would, while
-// the test's thread sits in the window's modal loop. The answer gets the window's handle.
+// the test's thread sits in the window's modal loop. The answer gets the window's handle. A
+// window that does not appear in time fails the test; a modal window that is open meanwhile
+// (under another caption) is closed, so that the test does not hang in its loop.
 class Answer {
 public:
     Answer(std::wstring caption, std::function<void(HWND)> act);
     ~Answer();
-    // Whether the window was found and answered.
-    bool Done() const { return done_; }
+    // Whether the window was found and answered; waits for the answer to be complete.
+    bool Done();
     // The window's texts as seen when it was found.
     std::wstring Text() const { return text_; }
 
 private:
-    std::thread worker_;
-    bool done_ = false;
+    void Finish();
+
+    std::wstring caption_;
     std::wstring text_;
+    std::atomic<bool> done_{false}, finished_{false};
+    std::thread worker_;
 };
 
 // Ready-made answers.
