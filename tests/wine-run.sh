@@ -12,7 +12,10 @@ for socket in /tmp/.wine-"$(id -u)"/server-"$id"/socket /tmp/wine-*/server-"$id"
 done
 start=$(date +%s%N)
 # Wine's own errors (a DLL not loaded, a server gone) show; its fixme notes do not.
-WINEDEBUG=-all,err+all wine "$@" >"$out" 2>"$err"
+# Wine maps its shared user data at a fixed address as it starts; with the address space laid
+# out at random, something else is now and then there first, and the program ends at once with
+# "failed to map the shared user data". A fixed layout keeps that address free.
+WINEDEBUG=-all,err+all setarch "$(uname -m)" -R wine "$@" >"$out" 2>"$err"
 rc=$?
 ms=$((($(date +%s%N) - start) / 1000000))
 tr -d '\r' <"$out"
