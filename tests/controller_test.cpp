@@ -504,9 +504,10 @@ TEST_F(MainWindow, StopEndsEveryAgentWithoutTheStopper) {
     ASSERT_EQ(Now(), kOnAtStart);
     support::WriteFile(Form1->REDodovevarPfad, "deployed");
     {
-        support::Answer notice = AnswerOk();
+        support::Answer notice(
+            L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); },
+            support::Answer::Expect::NoWindow);
         Form1->Button1.Click();
-        EXPECT_FALSE(notice.Done()) << Narrow(notice.Text());
     }
     EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
                            kShuttingDown, 1000}));
@@ -547,11 +548,14 @@ TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndIsJudgedWhenTheStopperHasEnded) 
         std::wstring captionMeanwhile;
         bool boldMeanwhile = true;
         {
-            support::Answer notice(L"Tidewake", [&](HWND w) {
-                captionMeanwhile = support::Text(Form1->Button1.Handle());
-                boldMeanwhile = BoldFont(Form1->Button1.Handle());
-                support::PressButton(w, L"OK");
-            });
+            support::Answer notice(
+                L"Tidewake",
+                [&](HWND w) {
+                    captionMeanwhile = support::Text(Form1->Button1.Handle());
+                    boldMeanwhile = BoldFont(Form1->Button1.Handle());
+                    support::PressButton(w, L"OK");
+                },
+                c.stops ? support::Answer::Expect::NoWindow : support::Answer::Expect::Window);
             Form1->Button1.Click();
             EXPECT_EQ(notice.Done(), !c.stops) << Narrow(notice.Text());
             if (!c.stops) {

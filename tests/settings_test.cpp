@@ -260,7 +260,9 @@ TEST_F(Settings, SessionEndWithUnwritableSettingsShowsNoBox) {
     fs::create_directories(ControllerFixture::SettingsFile());
     Start();
     Form1->SetLeft(222);
-    support::Answer box(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
+    support::Answer box(
+        L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); },
+        support::Answer::Expect::NoWindow);
     SendMessageW(Form1->Handle(), WM_ENDSESSION, TRUE, 0);
     EXPECT_FALSE(box.Done()) << Narrow(box.Text());
     EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 222);

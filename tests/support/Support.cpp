@@ -220,7 +220,8 @@ constexpr auto kAppearWithin = std::chrono::seconds(10);
 
 }  // namespace
 
-Answer::Answer(std::wstring caption, std::function<void(HWND)> act) : caption_(std::move(caption)) {
+Answer::Answer(std::wstring caption, std::function<void(HWND)> act, Expect expect)
+    : caption_(std::move(caption)), expect_(expect) {
     worker_ = std::thread([this, act = std::move(act)] {
         const auto end = std::chrono::steady_clock::now() + kAppearWithin;
         HWND w = nullptr;
@@ -230,7 +231,7 @@ Answer::Answer(std::wstring caption, std::function<void(HWND)> act) : caption_(s
             Sleep(50);  // let the modal loop settle, as a person would
             act(w);
             done_ = true;
-        } else {
+        } else if (expect_ == Expect::Window) {
             CloseModalWindows();
         }
         finished_ = true;
@@ -256,7 +257,11 @@ bool Answer::Done() {
 
 Answer::~Answer() {
     Finish();
-    if (!done_) ADD_FAILURE() << "no window \"" << forms::Narrow(caption_) << "\" appeared";
+    if (expect_ == Expect::Window && !done_)
+        ADD_FAILURE() << "no window \"" << forms::Narrow(caption_) << "\" appeared";
+    if (expect_ == Expect::NoWindow && done_)
+        ADD_FAILURE() << "window \"" << forms::Narrow(caption_)
+                      << "\" appeared: " << forms::Narrow(text_);
 }
 
 void PressButton(HWND dialog, const std::wstring& caption) {

@@ -75,10 +75,13 @@ HWND FindChildOfClass(HWND parent, const std::wstring& cls);
 // Answers the next window with the caption from another thread, the way a user would, while
 // the test's thread sits in the window's modal loop. The answer gets the window's handle. A
 // window that does not appear in time fails the test; a modal window that is open meanwhile
-// (under another caption) is closed, so that the test does not hang in its loop.
+// (under another caption) is closed, so that the test does not hang in its loop. Where the
+// window must not appear, its appearing fails the test instead (and it is answered all the
+// same, so that the test goes on).
 class Answer {
 public:
-    Answer(std::wstring caption, std::function<void(HWND)> act);
+    enum class Expect { Window, NoWindow };
+    Answer(std::wstring caption, std::function<void(HWND)> act, Expect expect = Expect::Window);
     ~Answer();
     // Whether the window was found and answered; waits for the answer to be complete.
     bool Done();
@@ -89,6 +92,7 @@ private:
     void Finish();
 
     std::wstring caption_;
+    Expect expect_;
     std::wstring text_;
     std::atomic<bool> done_{false}, finished_{false};
     std::thread worker_;
