@@ -16,6 +16,8 @@ bool IsAbsolute(const std::wstring& path) {
     return drive || path.starts_with(L"\\\\");
 }
 
+}  // namespace
+
 std::wstring RoamingAppData() {
     PWSTR raw = nullptr;
     std::wstring folder;
@@ -23,8 +25,6 @@ std::wstring RoamingAppData() {
     CoTaskMemFree(raw);
     return folder;
 }
-
-}  // namespace
 
 std::wstring ExecutableFolder() {
     std::wstring path(32768, L'\0');

@@ -25,8 +25,6 @@
 #include "ControllerFixture.h"
 #include "MyFunctions.h"
 
-#include <shlobj.h>
-
 using namespace forms;
 namespace fs = std::filesystem;
 
@@ -926,18 +924,10 @@ struct MadeHere {
     }
 };
 
-std::wstring RoamingAppData() {
-    PWSTR raw = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw))) folder = raw;
-    CoTaskMemFree(raw);
-    return folder;
-}
-
 // An AppData that names no folder of its own takes the system's roaming application-data
 // folder, never a place at the current drive's root that other accounts may write.
 TEST_F(Sweep, AppDataNotAnAbsoluteFolder) {
-    const MadeHere roaming(RoamingAppData() + L"\\Tidewake");
+    const MadeHere roaming(agent::RoamingAppData() + L"\\Tidewake");
     ASSERT_GT(roaming.path.size(), std::wstring(L"\\Tidewake").size());
     const MadeHere root(support::ExeDir().substr(0, 2) + L"\\Tidewake");
     const wchar_t* values[] = {nullptr, L"", L"relative\\folder", L"\\rooted", L"C:relative"};
