@@ -602,6 +602,10 @@ void TForm::PlaceAtFirstShow() {
 void TForm::Show() {
     PlaceAtFirstShow();
     if (!Visible() && OnShow) OnShow(this);
+    if (WindowState == TWindowState::wsMinimized) {
+        ShowWindow(handle_, SW_SHOWMINIMIZED);
+        return;
+    }
     ShowWindow(handle_, SW_SHOW);
     SetForegroundWindow(handle_);
 }
