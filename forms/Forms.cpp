@@ -603,7 +603,12 @@ void TForm::Show() {
     PlaceAtFirstShow();
     if (!Visible() && OnShow) OnShow(this);
     if (WindowState == TWindowState::wsMinimized) {
-        ShowWindow(handle_, SW_SHOWMINIMIZED);
+        // In one step: shown, minimised and activated. A minimising ShowWindow may activate
+        // the window first and leave it restored.
+        WINDOWPLACEMENT place{sizeof place};
+        GetWindowPlacement(handle_, &place);
+        place.showCmd = SW_SHOWMINIMIZED;
+        SetWindowPlacement(handle_, &place);
         return;
     }
     ShowWindow(handle_, SW_SHOW);

@@ -2,6 +2,7 @@
 // instance per session, presses handed over, the exit codes, the error box, and the
 // notification-area icon gone with the program.
 #include <gtest/gtest.h>
+#include <windows.h>
 #include <shellapi.h>
 
 #include "Driver.h"
