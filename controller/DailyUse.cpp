@@ -15,7 +15,8 @@ constexpr UINT_PTR kSubclassId = 0x7444;
 // Handed-over commands and the press asked for at the start run from the message loop, so that
 // whoever asked is not kept waiting by a notice.
 constexpr UINT kRemoteMessage = WM_APP + 2;
-// Hiding right inside the minimise would cut short the first activation of a minimised start.
+// A minimised start is hidden only once its first activation has run: a hidden window is
+// never activated.
 constexpr UINT kHideMessage = WM_APP + 3;
 constexpr wchar_t kTraySection[] = L"General";
 constexpr wchar_t kTrayKey[] = L"Tray";
@@ -84,7 +85,10 @@ LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
         if (tray_) TrayClick(lp);
         return 0;
     case WM_SIZE:
-        if (wp == SIZE_MINIMIZED && tray_) PostMessageW(window, kHideMessage, 0, 0);
+        if (wp == SIZE_MINIMIZED && tray_) {
+            hideWhenActivated_ = true;
+            Changed();
+        }
         break;
     case kHideMessage:
         if (tray_ && IsIconic(window)) ShowWindow(window, SW_HIDE);
@@ -111,9 +115,14 @@ void DailyUse::SetTrayShown(bool shown) {
 }
 
 void DailyUse::Changed() {
-    // The first activation has deployed the agent's files and shown the state: now the press
-    // asked for at the start can be made.
-    if (startPress_ != PowerPress::None && !form_.REDodovevarPfad.empty()) {
+    // The first activation has deployed the agent's files and shown the state: now the window
+    // may hide and the press asked for at the start can be made.
+    const bool activated = !form_.REDodovevarPfad.empty();
+    if (hideWhenActivated_ && activated) {
+        hideWhenActivated_ = false;
+        PostMessageW(form_.Handle(), kHideMessage, 0, 0);
+    }
+    if (startPress_ != PowerPress::None && activated) {
         const RemoteCommand press = startPress_ == PowerPress::PowerOn ? RemoteCommand::PowerOn
                                                                        : RemoteCommand::Shutdown;
         startPress_ = PowerPress::None;

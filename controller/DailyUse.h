@@ -41,5 +41,6 @@ private:
     std::optional<TrayIcon> tray_;
     WindowMenu menu_;
     PowerPress startPress_;
+    bool hideWhenActivated_ = false;
     PowerState lastState_ = PowerState::Off;
 };

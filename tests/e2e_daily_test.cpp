@@ -176,8 +176,8 @@ TEST_F(DailyEndToEnd, TheIconLivesAndEndsWithTheProgram) {
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(Poll([&] { return InShell(main); }));
     // Hidden in the notification area once its first activation has run.
-    EXPECT_TRUE(Poll([&] { return !IsWindowVisible(main); }));
-    EXPECT_TRUE(support::Exists(program_.AgentFolder() + L"\\nasexo.ini"));
+    EXPECT_TRUE(Poll([&] { return support::Exists(program_.AgentFolder() + L"\\nasexo.ini"); }));
+    EXPECT_TRUE(Poll([&] { return !IsWindowVisible(main) && IsIconic(main); }));
 
     StartAndExpectExit(L"", 0);
     EXPECT_TRUE(Poll([&] { return IsWindowVisible(main) && !IsIconic(main); }));
