@@ -1,9 +1,9 @@
 #include "AutoStart.h"
 
+#include <windows.h>
+
 #include "Forms.h"
 #include "MyFunctions.h"
-
-#include <windows.h>
 
 namespace {
 
@@ -16,8 +16,8 @@ std::wstring ReadRunValue() {
                      &size) != ERROR_SUCCESS)
         return {};
     std::wstring value(size / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, RRF_RT_REG_SZ, nullptr,
-                     value.data(), &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, RRF_RT_REG_SZ, nullptr, value.data(),
+                     &size) != ERROR_SUCCESS)
         return {};
     value.resize(wcsnlen(value.c_str(), value.size()));
     return value;
@@ -38,8 +38,8 @@ bool AutoStartNames(const std::wstring& command, const std::wstring& exe) {
     } else {
         named = command.substr(0, command.find(L' '));
     }
-    return !exe.empty() && CompareStringOrdinal(named.c_str(), -1, exe.c_str(), -1, TRUE) ==
-                               CSTR_EQUAL;
+    return !exe.empty() &&
+           CompareStringOrdinal(named.c_str(), -1, exe.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 std::wstring OwnExecutable() {
@@ -62,6 +62,5 @@ void SetStartWithWindows(bool on) {
         status = RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kValueName);
         if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
     }
-    if (status != ERROR_SUCCESS)
-        throw forms::EOSError(status, OSErrorMessage(status));
+    if (status != ERROR_SUCCESS) throw forms::EOSError(status, OSErrorMessage(status));
 }

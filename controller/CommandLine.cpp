@@ -1,14 +1,14 @@
 #include "CommandLine.h"
 
-#include "Agent.h"
-#include "Guards.h"
-#include "MyFunctionsProcess.h"
-
 #include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
 #include <cwctype>
+
+#include "Agent.h"
+#include "Guards.h"
+#include "MyFunctionsProcess.h"
 
 namespace {
 
@@ -68,8 +68,7 @@ std::wstring CommandLineErrorText(const std::wstring& invalid) {
 }
 
 int ShowCommandLineError(const std::wstring& invalid) {
-    MessageBoxW(nullptr, CommandLineErrorText(invalid).c_str(), L"Tidewake",
-                MB_OK | MB_ICONSTOP);
+    MessageBoxW(nullptr, CommandLineErrorText(invalid).c_str(), L"Tidewake", MB_OK | MB_ICONSTOP);
     return kBadCommandLineExit;
 }
 

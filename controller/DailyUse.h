@@ -3,13 +3,13 @@
 // over by a later start or asked for on the command line, and the minimised start.
 #pragma once
 
+#include <optional>
+
 #include "CommandLine.h"
 #include "SingleInstance.h"
 #include "TrayIcon.h"
 #include "Unit1.h"
 #include "WindowMenu.h"
-
-#include <optional>
 
 class DailyUse {
 public:

@@ -40,7 +40,8 @@ SingleInstance::SingleInstance()
 
 void SingleInstance::Publish(HWND main) {
     if (view_)
-        static_cast<volatile std::uint64_t*>(view_.get())[0] = reinterpret_cast<std::uint64_t>(main);
+        static_cast<volatile std::uint64_t*>(view_.get())[0] =
+            reinterpret_cast<std::uint64_t>(main);
 }
 
 int SingleInstance::HandOver(const CommandLine& command) const {
@@ -49,10 +50,9 @@ int SingleInstance::HandOver(const CommandLine& command) const {
         return reinterpret_cast<HWND>(static_cast<volatile std::uint64_t*>(view_.get())[0]);
     };
     HWND main = nullptr;
-    for (DWORD waited = 0; !(main = published()) && waited < kWindowWaitMs; waited += 50)
-        Sleep(50);
+    for (DWORD waited = 0; !(main = published()) && waited < kWindowWaitMs; waited += 50) Sleep(50);
     if (!main) return 0;
-    const RemoteCommand remote = command.press == PowerPress::PowerOn ? RemoteCommand::PowerOn
+    const RemoteCommand remote = command.press == PowerPress::PowerOn    ? RemoteCommand::PowerOn
                                  : command.press == PowerPress::Shutdown ? RemoteCommand::Shutdown
                                                                          : RemoteCommand::Show;
     // Only the program the user just started may pass on its right to come to the front.

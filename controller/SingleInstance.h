@@ -2,14 +2,14 @@
 // its main window there; a later start hands its command line to that window and ends.
 #pragma once
 
-#include "CommandLine.h"
-#include "Guards.h"
-
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+#include "CommandLine.h"
+#include "Guards.h"
 
 // What a later start may ask of the running instance: exactly these, nothing else.
 enum class RemoteCommand { Show, PowerOn, Shutdown };

@@ -2,8 +2,8 @@
 // cycle, balloons, and the way back after the shell restarts.
 #pragma once
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <string>
 

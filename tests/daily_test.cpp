@@ -2,8 +2,8 @@
 // start may hand over, the Run value, the window menu's own items and the notification-area
 // icon, over the real forms and the real shell.
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <memory>
 #include <thread>
@@ -134,7 +134,8 @@ TEST(AutoStartValue, NamesOnlyThatExecutable) {
         {L"\"C:\\Tools\\Tidewake\\Tidewake.exe.bak\" /minimized", false},
         {L"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(AutoStartNames(c.command, exe), c.names) << Narrow(c.command);
+    for (const Case& c : cases)
+        EXPECT_EQ(AutoStartNames(c.command, exe), c.names) << Narrow(c.command);
 }
 
 TEST(TrayText, StateAndTipFollowTheWindow) {

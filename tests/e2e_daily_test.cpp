@@ -2,8 +2,8 @@
 // instance per session, presses handed over, the exit codes, the error box, and the
 // notification-area icon gone with the program.
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "Driver.h"
 #include "Forms.h"
@@ -79,8 +79,10 @@ protected:
     // Ends the program at the end of a test, answering the close guard if it asks.
     static void Close(const support::Process& tidewake, HWND main) {
         PostMessageW(main, WM_CLOSE, 0, 0);
-        if (HWND notice = nullptr; Poll([&] { return !tidewake.Running() ||
-                                                     (notice = FindWindowOf(tidewake.Id(), L"Notice")); }) &&
+        if (HWND notice = nullptr; Poll([&] {
+                                       return !tidewake.Running() ||
+                                              (notice = FindWindowOf(tidewake.Id(), L"Notice"));
+                                   }) &&
                                    notice)
             SendMessageW(support::FindChild(notice, L"OK"), BM_CLICK, 0, 0);
         EXPECT_EQ(tidewake.Wait(15000), 0u);
@@ -121,8 +123,8 @@ TEST_F(DailyEndToEnd, SwitchesGoToTheRunningInstance) {
 
     StartAndExpectExit(L"/status", 0);
     StartAndExpectExit(L"-Shutdown", 0);
-    EXPECT_TRUE(Poll([&] { return support::FindChild(main, L"Power On LinkStation") &&
-                                  !driver::AgentId(); }));
+    EXPECT_TRUE(Poll(
+        [&] { return support::FindChild(main, L"Power On LinkStation") && !driver::AgentId(); }));
     StartAndExpectExit(L"/status", 1);
     EXPECT_EQ(MainWindowsOf(first.Id()), 1);
     Close(first, main);
@@ -142,9 +144,8 @@ TEST_F(DailyEndToEnd, WithoutAnInstanceAShutdownStartsMinimisedAndStopsTheAgent)
     support::Process tidewake = Start(L"/shutdown");
     HWND main = MainWindowOf(tidewake.Id());
     ASSERT_NE(main, nullptr);
-    EXPECT_TRUE(Poll([&] {
-        return support::FindChild(main, L"Power On LinkStation") && !driver::AgentId();
-    }));
+    EXPECT_TRUE(Poll(
+        [&] { return support::FindChild(main, L"Power On LinkStation") && !driver::AgentId(); }));
     EXPECT_TRUE(IsIconic(main));
     Close(tidewake, main);
 }
