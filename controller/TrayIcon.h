@@ -2,8 +2,9 @@
 // cycle, balloons, and the way back after the shell restarts.
 #pragma once
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <string>
 

@@ -2,8 +2,9 @@
 // start may hand over, the Run value, the window menu's own items and the notification-area
 // icon, over the real forms and the real shell.
 #include <gtest/gtest.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <memory>
 #include <thread>

@@ -2,8 +2,9 @@
 // instance per session, presses handed over, the exit codes, the error box, and the
 // notification-area icon gone with the program.
 #include <gtest/gtest.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "Driver.h"
 #include "Forms.h"
