@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string_view>
 
 #include "Agent.h"
 #include "Guards.h"
@@ -48,6 +49,13 @@ CommandLine ParseCommandLine(const std::vector<std::wstring>& args) {
 }
 
 std::vector<std::wstring> ProgramArguments() {
+    // The program's name ends at its closing quote or at the first blank. With nothing after
+    // it, the shell's splitter is not needed, and its DLL is not loaded at start.
+    const std::wstring_view line = GetCommandLineW();
+    const size_t nameEnd = line.starts_with(L'"') ? line.find(L'"', 1) : line.find_first_of(L" \t");
+    if (nameEnd == std::wstring_view::npos ||
+        line.find_first_not_of(L" \t", nameEnd + 1) == std::wstring_view::npos)
+        return {};
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::wstring> args;
