@@ -63,7 +63,7 @@ bool InShell(HWND owner) {
 class DailyEndToEnd : public testing::Test {
 protected:
     support::Process Start(const std::wstring& args) const {
-        return support::Process(program_ / L"Tidewake.exe", program_.Folder(), args);
+        return support::Process(program_ / L"Tidewake.exe", program_.Folder(), nullptr, args);
     }
     // A second start: it must end with that code and never show a main window of its own.
     void StartAndExpectExit(const std::wstring& args, DWORD code) const {
