@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include <windows.h>
-// After windows.h, which they need.
 #include <shellapi.h>
 #include <tlhelp32.h>
 

@@ -65,41 +65,40 @@ LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     switch (msg) {
-        case WM_SYSCOMMAND:
-            if (menu_.Command(wp)) return 0;
-            break;
-        case WM_INITMENUPOPUP:
-            if (HIWORD(lp)) menu_.UpdateChecks();
-            break;
-        case WM_COPYDATA: {
-            const auto command = ReadRemoteCommand(*reinterpret_cast<const COPYDATASTRUCT*>(lp));
-            if (!command) return FALSE;
-            PostMessageW(window, kRemoteMessage, static_cast<WPARAM>(*command), 0);
-            return TRUE;
+    case WM_SYSCOMMAND:
+        if (menu_.Command(wp)) return 0;
+        break;
+    case WM_INITMENUPOPUP:
+        if (HIWORD(lp)) menu_.UpdateChecks();
+        break;
+    case WM_COPYDATA: {
+        const auto command = ReadRemoteCommand(*reinterpret_cast<const COPYDATASTRUCT*>(lp));
+        if (!command) return FALSE;
+        PostMessageW(window, kRemoteMessage, static_cast<WPARAM>(*command), 0);
+        return TRUE;
+    }
+    case kRemoteMessage:
+        // Anyone may post this: only the three commands are taken.
+        if (wp <= static_cast<WPARAM>(RemoteCommand::Shutdown)) Act(static_cast<RemoteCommand>(wp));
+        return 0;
+    case TrayIcon::kCallbackMessage:
+        if (tray_) TrayClick(lp);
+        return 0;
+    case WM_SIZE:
+        if (wp == SIZE_MINIMIZED && tray_) {
+            hideWhenActivated_ = true;
+            Changed();
         }
-        case kRemoteMessage:
-            // Anyone may post this: only the three commands are taken.
-            if (wp <= static_cast<WPARAM>(RemoteCommand::Shutdown))
-                Act(static_cast<RemoteCommand>(wp));
-            return 0;
-        case TrayIcon::kCallbackMessage:
-            if (tray_) TrayClick(lp);
-            return 0;
-        case WM_SIZE:
-            if (wp == SIZE_MINIMIZED && tray_) {
-                hideWhenActivated_ = true;
-                Changed();
-            }
-            break;
-        case kHideMessage:
-            if (tray_ && IsIconic(window)) ShowWindow(window, SW_HIDE);
-            return 0;
-        case WM_ENDSESSION: {
-            // The process may be ended right after this: no icon may stay behind.
-            const LRESULT result = DefSubclassProc(window, msg, wp, lp);
-            if (wp && tray_) tray_->Remove();
-            return result;
-        }
+        break;
+    case kHideMessage:
+        if (tray_ && IsIconic(window)) ShowWindow(window, SW_HIDE);
+        return 0;
+    case WM_ENDSESSION: {
+        // The process may be ended right after this: no icon may stay behind.
+        const LRESULT result = DefSubclassProc(window, msg, wp, lp);
+        if (wp && tray_) tray_->Remove();
+        return result;
+    }
     }
     const LRESULT result = DefSubclassProc(window, msg, wp, lp);
     if (msg == WM_TIMER || msg == WM_COMMAND || msg == WM_ACTIVATE) Changed();
@@ -124,8 +123,8 @@ void DailyUse::Changed() {
         PostMessageW(form_.Handle(), kHideMessage, 0, 0);
     }
     if (startPress_ != PowerPress::None && activated) {
-        const RemoteCommand press =
-            startPress_ == PowerPress::PowerOn ? RemoteCommand::PowerOn : RemoteCommand::Shutdown;
+        const RemoteCommand press = startPress_ == PowerPress::PowerOn ? RemoteCommand::PowerOn
+                                                                       : RemoteCommand::Shutdown;
         startPress_ = PowerPress::None;
         PostMessageW(form_.Handle(), kRemoteMessage, static_cast<WPARAM>(press), 0);
     }
@@ -179,13 +178,13 @@ void DailyUse::ShowInFront() {
 
 void DailyUse::TrayClick(LPARAM mouse) {
     switch (LOWORD(mouse)) {
-        case WM_LBUTTONUP:
-            if (InFront())
-                ShowWindow(form_.Handle(), SW_HIDE);
-            else
-                ShowInFront();
-            break;
-        case WM_RBUTTONUP: TrayMenu(); break;
+    case WM_LBUTTONUP:
+        if (InFront())
+            ShowWindow(form_.Handle(), SW_HIDE);
+        else
+            ShowInFront();
+        break;
+    case WM_RBUTTONUP: TrayMenu(); break;
     }
 }
 
@@ -204,11 +203,11 @@ void DailyUse::TrayMenu() {
                                         at.x, at.y, 0, window, nullptr);
     PostMessageW(window, WM_NULL, 0, 0);
     switch (command) {
-        case kTrayPower:
-            form_.Button1.Click();
-            Changed();
-            break;
-        case kTrayShow: ShowInFront(); break;
-        case kTrayClose: form_.Close(); break;
+    case kTrayPower:
+        form_.Button1.Click();
+        Changed();
+        break;
+    case kTrayShow: ShowInFront(); break;
+    case kTrayClose: form_.Close(); break;
     }
 }

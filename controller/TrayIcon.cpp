@@ -11,9 +11,9 @@ PowerState StateShown(bool shutdownMode, bool waiting) {
 
 std::wstring TrayTip(PowerState state, const std::wstring& status, int secondsLeft) {
     switch (state) {
-        case PowerState::Off: return L"LinkStation is off";
-        case PowerState::On: return L"LinkStation is on";
-        default: break;
+    case PowerState::Off: return L"LinkStation is off";
+    case PowerState::On: return L"LinkStation is on";
+    default: break;
     }
     wchar_t left[32];
     swprintf(left, 32, L" %d:%02d left", secondsLeft / 60, secondsLeft % 60);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <windows.h>
-// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <string>

@@ -1,9 +1,8 @@
 // Living beside the user all day, in-process: the command line's parsing, the commands a later
 // start may hand over, the Run value, the window menu's own items and the notification-area
 // icon, over the real forms and the real shell.
-#include <gtest/gtest.h>
 #include <windows.h>
-// After windows.h, which it needs.
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <memory>

@@ -1,9 +1,8 @@
 // The shipped Tidewake.exe started more than once and with switches, watched from outside: one
 // instance per session, presses handed over, the exit codes, the error box, and the
 // notification-area icon gone with the program.
-#include <gtest/gtest.h>
 #include <windows.h>
-// After windows.h, which it needs.
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include "Driver.h"
