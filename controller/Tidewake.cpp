@@ -1,4 +1,7 @@
 // The controller: switches the LinkStation on and off by starting and stopping its agent.
+#include "CommandLine.h"
+#include "DailyUse.h"
+#include "SingleInstance.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -6,10 +9,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before any DLL is loaded on demand: a program unpacked into Downloads sits among files
     // that are not ours, so no DLL comes from its own folder.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const CommandLine command = ParseCommandLine(ProgramArguments());
+    if (!command.invalid.empty()) return ShowCommandLineError(command.invalid);
+    if (command.status) return StatusExitCode();
+    SingleInstance instance;
+    if (!instance.First()) return instance.HandOver(command);
+
     forms::Application.Initialize();
     forms::Application.Title = L"Tidewake";
     forms::Application.CreateForm(Form1);
     forms::Application.CreateForm(Form2);
+    DailyUse daily(*Form1, command);
+    instance.Publish(Form1->Handle());
     forms::Application.Run();
     return 0;
 }

@@ -27,7 +27,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr wchar_t kShutdownCaption[] = L"Shutdown LinkStation";
 // The form's own first caption spells "Linkstation"; a shutdown sets "LinkStation". Either
 // means power-on, since only the shutdown caption is compared.
 constexpr wchar_t kPowerOnCaption[] = L"Power On LinkStation";

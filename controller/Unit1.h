@@ -8,6 +8,8 @@
 // The makers' page; the web-address label shows it without the scheme.
 inline constexpr wchar_t kMakersWebAddress[] = L"https://tidewake.example";
 inline constexpr wchar_t kMakersCredit[] = L"by Tidewake";
+// The power mode: while the power button reads this, the next press shuts down.
+inline constexpr wchar_t kShutdownCaption[] = L"Shutdown LinkStation";
 
 class TForm1 : public forms::TForm {
 public:

@@ -602,6 +602,15 @@ void TForm::PlaceAtFirstShow() {
 void TForm::Show() {
     PlaceAtFirstShow();
     if (!Visible() && OnShow) OnShow(this);
+    if (WindowState == TWindowState::wsMinimized) {
+        // In one step: shown, minimised and activated. A minimising ShowWindow may activate
+        // the window first and leave it restored.
+        WINDOWPLACEMENT place{sizeof place};
+        GetWindowPlacement(handle_, &place);
+        place.showCmd = SW_SHOWMINIMIZED;
+        SetWindowPlacement(handle_, &place);
+        return;
+    }
     ShowWindow(handle_, SW_SHOW);
     SetForegroundWindow(handle_);
 }

@@ -28,6 +28,7 @@ inline constexpr TColor clWindowText = 0xFF000000u | COLOR_WINDOWTEXT;
 TColor ColorToRGB(TColor c);
 
 enum class TFormStyle { fsNormal, fsStayOnTop };
+enum class TWindowState { wsNormal, wsMinimized };
 enum class TCloseAction { caNone, caHide };
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 enum class TPosition { poDesigned, poMainFormCenter };
@@ -312,6 +313,9 @@ public:
     bool CloseQuery();
     bool Modal() const { return modal_; }
     TModalResult ModalResult = mrNone;
+    // How Show puts the window on screen: minimised it is still activated, but not brought to
+    // the foreground.
+    TWindowState WindowState = TWindowState::wsNormal;
 
     TNotifyEvent OnCreate, OnShow, OnActivate;
     TCloseQueryEvent OnCloseQuery;

@@ -113,6 +113,20 @@ TEST_F(FormTest, ShowRunsBeforeTheWindowIsVisibleAndActivateAfter) {
     EXPECT_EQ(events[1], std::make_pair(std::string("activate"), true));
 }
 
+TEST_F(FormTest, AMinimisedShowRunsShowAndActivateAndLeavesTheWindowMinimised) {
+    std::vector<std::pair<std::string, bool>> events;
+    main->OnShow = [&](TObject*) { events.emplace_back("show", main->Visible()); };
+    main->OnActivate = [&](TObject*) { events.emplace_back("activate", IsIconic(main->Handle())); };
+    main->WindowState = TWindowState::wsMinimized;
+    main->Show();
+    support::PumpUntil([&] { return events.size() >= 2; });
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], std::make_pair(std::string("show"), false));
+    EXPECT_EQ(events[1], std::make_pair(std::string("activate"), true));
+    EXPECT_TRUE(IsIconic(main->Handle()));
+    EXPECT_TRUE(main->Visible());
+}
+
 TEST_F(FormTest, CloseBoxRunsCloseQueryThenCloseAndEndsTheProgram) {
     std::vector<std::string> events;
     main->OnCloseQuery = [&](TObject*, bool&) { events.push_back("query"); };

@@ -89,13 +89,14 @@ def draw_pin(cx, cy, angle_deg, body, shine, edge, steel):
 
 
 # --- icons ----------------------------------------------------------------
-def draw_rings():
-    """Three linked grey rings; at each crossing pair the top ring alternates."""
-    c = Canvas(32, 32, (236, 236, 236))
-    centres = [(10.5, 11.5), (21.5, 11.5), (16.0, 21.0)]
-    shades = [(96, 96, 96), (140, 140, 140), (176, 176, 176)]
-    r_out, r_in = 8.3, 5.2
-    edge = (48, 48, 48)
+def draw_rings(size=32, shades=((96, 96, 96), (140, 140, 140), (176, 176, 176)),
+               edge=(48, 48, 48), bg=(236, 236, 236), r_out=8.3, r_in=5.2, edge_width=0.8):
+    """Three linked rings on a 32-unit grid scaled to size; at each crossing pair the top ring
+    alternates."""
+    c = Canvas(size, size, bg)
+    k = size / 32
+    centres = [(10.5 * k, 11.5 * k), (21.5 * k, 11.5 * k), (16.0 * k, 21.0 * k)]
+    r_out, r_in, edge_width = r_out * k, r_in * k, edge_width * k
 
     def on_top(i, j, x, y):
         # The two crossings of rings i and j lie on opposite sides of the
@@ -103,8 +104,8 @@ def draw_rings():
         (xi, yi), (xj, yj) = centres[i], centres[j]
         return ((xj - xi) * (y - yi) - (yj - yi) * (x - xi) > 0) == (i < j)
 
-    for y in range(32):
-        for x in range(32):
+    for y in range(size):
+        for x in range(size):
             px, py = x + 0.5, y + 0.5
             hits = [i for i, (rx, ry) in enumerate(centres)
                     if r_in <= math.hypot(px - rx, py - ry) <= r_out]
@@ -115,9 +116,25 @@ def draw_rings():
                 if not on_top(top, j, px, py):
                     top = j
             d = math.hypot(px - centres[top][0], py - centres[top][1])
-            near_edge = d < r_in + 0.8 or d > r_out - 0.8
+            near_edge = d < r_in + edge_width or d > r_out - edge_width
             c.px[y][x] = edge if near_edge else shades[top]
     return c
+
+
+# The notification-area icons: the rings on a clear ground, in the colour of the state, with
+# thicker rings so that the colour still reads at 16 x 16 on a light or a dark taskbar.
+CLEAR = (255, 0, 128)
+TRAY_STATES = {
+    "trayoff": ((112, 112, 112), (150, 150, 150), (184, 184, 184)),
+    "trayboot": ((200, 130, 0), (236, 166, 0), (255, 200, 40)),
+    "trayon": ((0, 128, 0), (0, 170, 0), (60, 210, 60)),
+    "traydown": ((190, 0, 0), (230, 30, 30), (255, 90, 90)),
+}
+
+
+def draw_tray(size, shades):
+    return draw_rings(size, shades, edge=(32, 32, 32), bg=CLEAR, r_out=9.4, r_in=4.4,
+                      edge_width=1.2)
 
 
 def draw_window():
@@ -144,13 +161,31 @@ def write_bmp(path, c):
     save(path, b"BM" + struct.pack("<IHHI", size, 0, 0, 14 + len(head)) + head + pixels)
 
 
-def write_ico(path, c):
-    xor = b"".join(c.bgr_rows_bottom_up())
-    and_mask = bytes(((c.w + 31) // 32 * 4) * c.h)  # all zero: every pixel opaque
-    image = info_header(c.w, c.h * 2, len(xor) + len(and_mask), 0) + xor + and_mask
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", c.w, c.h, 0, 0, 1, 24, len(image), 6 + 16)
-    save(path, directory + entry + image)
+def write_ico(path, *canvases, clear=None):
+    """One image per canvas, 24-bit; pixels of the colour clear are transparent."""
+    images = []
+    for c in canvases:
+        xor = b"".join(c.bgr_rows_bottom_up())
+        stride = (c.w + 31) // 32 * 4
+        and_mask = bytearray(stride * c.h)  # zero: opaque
+        for row, y in enumerate(reversed(range(c.h))):
+            for x in range(c.w):
+                if c.px[y][x] == clear:
+                    and_mask[row * stride + x // 8] |= 0x80 >> (x % 8)
+        if clear is not None:
+            # A transparent pixel must be black, or it inverts what lies under it.
+            black = Canvas(c.w, c.h, (0, 0, 0))
+            black.px = [[(0, 0, 0) if p == clear else p for p in r] for r in c.px]
+            xor = b"".join(black.bgr_rows_bottom_up())
+        images.append(info_header(c.w, c.h * 2, len(xor) + len(and_mask), 0) + xor +
+                      bytes(and_mask))
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b""
+    for c, image in zip(canvases, images):
+        entries += struct.pack("<BBBBHHII", c.w, c.h, 0, 0, 1, 24, len(image), offset)
+        offset += len(image)
+    save(path, directory + entries + b"".join(images))
 
 
 def save(path, data):
@@ -166,6 +201,9 @@ def main():
     write_bmp("controller/resources/pin1.bmp", draw_pin(11.0, 13.0, -45, **blue))
     write_ico("controller/resources/Tidewake.ico", draw_rings())
     write_ico("stopper/resources/anhalten.ico", draw_window())
+    for name, shades in TRAY_STATES.items():
+        write_ico(f"controller/resources/{name}.ico", draw_tray(16, shades),
+                  draw_tray(32, shades), clear=CLEAR)
 
 
 if __name__ == "__main__":

@@ -7,9 +7,10 @@
 
 namespace support {
 
-Process::Process(const std::wstring& exe, const std::wstring& dir, const wchar_t* securityText) {
+Process::Process(const std::wstring& exe, const std::wstring& dir, const wchar_t* securityText,
+                 const std::wstring& args) {
     STARTUPINFOW si{sizeof si};
-    std::wstring cmd = L"\"" + exe + L"\"";
+    std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
     SECURITY_ATTRIBUTES security{sizeof security};
     if (securityText && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
                             securityText, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr))

@@ -14,9 +14,9 @@ class Process {
 public:
     Process() = default;
     // The security descriptor, in the system's descriptor language, guards the process against
-    // other processes.
+    // other processes. The arguments follow the quoted program path on its command line.
     explicit Process(const std::wstring& exe, const std::wstring& dir = L"",
-                     const wchar_t* securityText = nullptr);
+                     const wchar_t* securityText = nullptr, const std::wstring& args = L"");
     Process(Process&& o) noexcept;
     Process& operator=(Process&& o) noexcept;
     ~Process();

@@ -1,0 +1,30 @@
+// The switches for scripts and scheduled tasks. Parsing is pure; the effects live with the
+// program entry and the running instance.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class PowerPress { None, PowerOn, Shutdown };
+
+struct CommandLine {
+    PowerPress press = PowerPress::None;
+    bool minimized = false;
+    bool status = false;
+    // The first argument not understood; empty when every argument was.
+    std::wstring invalid;
+};
+
+// Switches begin with '/' or '-' and are matched without regard to case. At most one of
+// /poweron and /shutdown, with /minimized if wanted; /status stands alone.
+CommandLine ParseCommandLine(const std::vector<std::wstring>& args);
+// The arguments after the program's name, split as Windows splits them.
+std::vector<std::wstring> ProgramArguments();
+
+// What a bad command line gets: an error box listing the switches, and this exit code.
+inline constexpr int kBadCommandLineExit = 87;
+std::wstring CommandLineErrorText(const std::wstring& invalid);
+int ShowCommandLineError(const std::wstring& invalid);
+
+// The exit code of /status: 0 while an agent runs in this session, 1 when none does.
+int StatusExitCode();

@@ -1,0 +1,213 @@
+#include "DailyUse.h"
+
+#include <commctrl.h>
+
+#include <memory>
+
+#include "AutoStart.h"
+#include "IniFile.h"
+
+using namespace forms;
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x7444;
+// Handed-over commands and the press asked for at the start run from the message loop, so that
+// whoever asked is not kept waiting by a notice.
+constexpr UINT kRemoteMessage = WM_APP + 2;
+// A minimised start is hidden only once its first activation has run: a hidden window is
+// never activated.
+constexpr UINT kHideMessage = WM_APP + 3;
+constexpr wchar_t kTraySection[] = L"General";
+constexpr wchar_t kTrayKey[] = L"Tray";
+enum TrayCommand : UINT { kTrayPower = 1, kTrayShow, kTrayClose };
+
+struct MenuDestroyer {
+    void operator()(HMENU m) const { DestroyMenu(m); }
+};
+
+}  // namespace
+
+DailyUse::DailyUse(TForm1& form, const CommandLine& command)
+    : form_(form),
+      menu_(form.Handle(),
+            {
+                {L"Start with Windows", StartsWithWindows,
+                 [] { SetStartWithWindows(!StartsWithWindows()); }},
+                {L"Show in notification area", [this] { return tray_.has_value(); },
+                 [this] { SetTrayShown(!tray_); }},
+            }),
+      startPress_(command.press) {
+    if (command.minimized || command.press != PowerPress::None)
+        form_.WindowState = TWindowState::wsMinimized;
+    if (TIniFile(TForm1::SettingsPath()).ReadBool(kTraySection, kTrayKey, false))
+        tray_.emplace(form_.Handle(), lastState_, Tip(lastState_));
+    SetWindowSubclass(form_.Handle(), Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+}
+
+DailyUse::~DailyUse() {
+    RemoveWindowSubclass(form_.Handle(), Proc, kSubclassId);
+}
+
+LRESULT CALLBACK DailyUse::Proc(HWND window, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                DWORD_PTR self) {
+    try {
+        return reinterpret_cast<DailyUse*>(self)->Handle(window, msg, wp, lp);
+    } catch (const std::exception& e) {
+        Application.ShowException(e);
+        return 0;
+    }
+}
+
+LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == TrayIcon::TaskbarCreated()) {
+        if (tray_) tray_->Restore();
+        return 0;
+    }
+    switch (msg) {
+    case WM_SYSCOMMAND:
+        if (menu_.Command(wp)) return 0;
+        break;
+    case WM_INITMENUPOPUP:
+        if (HIWORD(lp)) menu_.UpdateChecks();
+        break;
+    case WM_COPYDATA: {
+        const auto command = ReadRemoteCommand(*reinterpret_cast<const COPYDATASTRUCT*>(lp));
+        if (!command) return FALSE;
+        PostMessageW(window, kRemoteMessage, static_cast<WPARAM>(*command), 0);
+        return TRUE;
+    }
+    case kRemoteMessage:
+        // Anyone may post this: only the three commands are taken.
+        if (wp <= static_cast<WPARAM>(RemoteCommand::Shutdown)) Act(static_cast<RemoteCommand>(wp));
+        return 0;
+    case TrayIcon::kCallbackMessage:
+        if (tray_) TrayClick(lp);
+        return 0;
+    case WM_SIZE:
+        if (wp == SIZE_MINIMIZED && tray_) {
+            hideWhenActivated_ = true;
+            Changed();
+        }
+        break;
+    case kHideMessage:
+        if (tray_ && IsIconic(window)) ShowWindow(window, SW_HIDE);
+        return 0;
+    case WM_ENDSESSION: {
+        // The process may be ended right after this: no icon may stay behind.
+        const LRESULT result = DefSubclassProc(window, msg, wp, lp);
+        if (wp && tray_) tray_->Remove();
+        return result;
+    }
+    }
+    const LRESULT result = DefSubclassProc(window, msg, wp, lp);
+    if (msg == WM_TIMER || msg == WM_COMMAND || msg == WM_ACTIVATE) Changed();
+    return result;
+}
+
+void DailyUse::SetTrayShown(bool shown) {
+    // Written only here, so a settings file that never used the icon keeps its entries.
+    TIniFile(TForm1::SettingsPath()).WriteBool(kTraySection, kTrayKey, shown);
+    if (shown)
+        tray_.emplace(form_.Handle(), lastState_, Tip(lastState_));
+    else
+        tray_.reset();
+}
+
+void DailyUse::Changed() {
+    // The first activation has deployed the agent's files and shown the state: now the window
+    // may hide and the press asked for at the start can be made.
+    const bool activated = !form_.REDodovevarPfad.empty();
+    if (hideWhenActivated_ && activated) {
+        hideWhenActivated_ = false;
+        PostMessageW(form_.Handle(), kHideMessage, 0, 0);
+    }
+    if (startPress_ != PowerPress::None && activated) {
+        const RemoteCommand press = startPress_ == PowerPress::PowerOn ? RemoteCommand::PowerOn
+                                                                       : RemoteCommand::Shutdown;
+        startPress_ = PowerPress::None;
+        PostMessageW(form_.Handle(), kRemoteMessage, static_cast<WPARAM>(press), 0);
+    }
+    const PowerState state =
+        StateShown(form_.Button1.Caption() == kShutdownCaption, form_.Timer1.Interval() != 0);
+    const bool waitEnded = (lastState_ == PowerState::Booting && state == PowerState::On) ||
+                           (lastState_ == PowerState::ShuttingDown && state == PowerState::Off);
+    lastState_ = state;
+    if (!tray_) return;
+    tray_->Update(state, Tip(state));
+    if (waitEnded && !InFront()) tray_->Balloon(Tip(state));
+}
+
+std::wstring DailyUse::Tip(PowerState state) const {
+    const TProgressBar& bar = form_.ProgressBar1;
+    const int left = state == PowerState::Booting ? bar.Max() - bar.Position() : bar.Position();
+    return TrayTip(state, form_.LabelStatus.Caption(), left);
+}
+
+void DailyUse::Act(RemoteCommand command) {
+    if (command == RemoteCommand::Show) return ShowInFront();
+    // Only the press that the button offers: the same command twice does nothing the second
+    // time.
+    const bool shutdownMode = form_.Button1.Caption() == kShutdownCaption;
+    if (shutdownMode == (command == RemoteCommand::Shutdown)) form_.Button1.Click();
+    Changed();
+}
+
+bool DailyUse::InFront() const {
+    const HWND window = form_.Handle();
+    if (!IsWindowVisible(window) || IsIconic(window)) return false;
+    RECT mine;
+    GetWindowRect(window, &mine);
+    // Tool windows (the taskbar, tooltips, menus) do not count as covering it.
+    for (HWND above = GetWindow(window, GW_HWNDPREV); above;
+         above = GetWindow(above, GW_HWNDPREV)) {
+        RECT theirs, overlap;
+        if (IsWindowVisible(above) && !IsIconic(above) &&
+            !(GetWindowLongW(above, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) &&
+            GetWindowRect(above, &theirs) && IntersectRect(&overlap, &mine, &theirs))
+            return false;
+    }
+    return true;
+}
+
+void DailyUse::ShowInFront() {
+    const HWND window = form_.Handle();
+    ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(window);
+}
+
+void DailyUse::TrayClick(LPARAM mouse) {
+    switch (LOWORD(mouse)) {
+    case WM_LBUTTONUP:
+        if (InFront())
+            ShowWindow(form_.Handle(), SW_HIDE);
+        else
+            ShowInFront();
+        break;
+    case WM_RBUTTONUP: TrayMenu(); break;
+    }
+}
+
+void DailyUse::TrayMenu() {
+    const std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer> menu(CreatePopupMenu());
+    AppendMenuW(menu.get(), MF_STRING, kTrayPower, form_.Button1.Caption().c_str());
+    AppendMenuW(menu.get(), MF_STRING, kTrayShow, L"Show Tidewake");
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu.get(), MF_STRING, kTrayClose, L"Close");
+    POINT at;
+    GetCursorPos(&at);
+    // Without the foreground the menu would not close when the user clicks elsewhere.
+    const HWND window = form_.Handle();
+    SetForegroundWindow(window);
+    const UINT command = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                        at.x, at.y, 0, window, nullptr);
+    PostMessageW(window, WM_NULL, 0, 0);
+    switch (command) {
+    case kTrayPower:
+        form_.Button1.Click();
+        Changed();
+        break;
+    case kTrayShow: ShowInFront(); break;
+    case kTrayClose: form_.Close(); break;
+    }
+}

@@ -1,0 +1,46 @@
+// How Tidewake lives beside its user all day, hung onto the main window from outside its
+// designed handlers: the window menu's own items, the notification-area icon, presses handed
+// over by a later start or asked for on the command line, and the minimised start.
+#pragma once
+
+#include <optional>
+
+#include "CommandLine.h"
+#include "SingleInstance.h"
+#include "TrayIcon.h"
+#include "Unit1.h"
+#include "WindowMenu.h"
+
+class DailyUse {
+public:
+    // Reads its own setting and hooks into the main window; call before the window is shown.
+    DailyUse(TForm1& form, const CommandLine& command);
+    ~DailyUse();
+    DailyUse(const DailyUse&) = delete;
+    DailyUse& operator=(const DailyUse&) = delete;
+
+    // The notification-area icon while it is shown.
+    const TrayIcon* Tray() const { return tray_ ? &*tray_ : nullptr; }
+    // Visible, not minimised, and no other window over it.
+    bool InFront() const;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                 DWORD_PTR self);
+    LRESULT Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+    void SetTrayShown(bool shown);
+    // After anything that may have moved the power cycle on.
+    void Changed();
+    std::wstring Tip(PowerState state) const;
+    void Act(RemoteCommand command);
+    void ShowInFront();
+    void TrayClick(LPARAM mouse);
+    void TrayMenu();
+
+    TForm1& form_;
+    std::optional<TrayIcon> tray_;
+    WindowMenu menu_;
+    PowerPress startPress_;
+    bool hideWhenActivated_ = false;
+    PowerState lastState_ = PowerState::Off;
+};

@@ -1,0 +1,82 @@
+#include "TrayIcon.h"
+
+#include <shellapi.h>
+
+#include <cwchar>
+
+PowerState StateShown(bool shutdownMode, bool waiting) {
+    if (shutdownMode) return waiting ? PowerState::Booting : PowerState::On;
+    return waiting ? PowerState::ShuttingDown : PowerState::Off;
+}
+
+std::wstring TrayTip(PowerState state, const std::wstring& status, int secondsLeft) {
+    switch (state) {
+    case PowerState::Off: return L"LinkStation is off";
+    case PowerState::On: return L"LinkStation is on";
+    default: break;
+    }
+    wchar_t left[32];
+    swprintf(left, 32, L" %d:%02d left", secondsLeft / 60, secondsLeft % 60);
+    return status + left;
+}
+
+const wchar_t* TrayIconName(PowerState state) {
+    constexpr const wchar_t* kNames[] = {L"TRAYOFF", L"TRAYBOOT", L"TRAYON", L"TRAYDOWN"};
+    return kNames[static_cast<int>(state)];
+}
+
+UINT TrayIcon::TaskbarCreated() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
+TrayIcon::TrayIcon(HWND owner, PowerState state, const std::wstring& tip)
+    : owner_(owner), state_(state), tip_(tip) {
+    Restore();
+}
+
+TrayIcon::~TrayIcon() {
+    Remove();
+}
+
+NOTIFYICONDATAW TrayIcon::Data(UINT flags) const {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = owner_;
+    data.uID = kId;
+    data.uFlags = flags;
+    data.uCallbackMessage = kCallbackMessage;
+    // Shared icons: loaded once, never destroyed by us.
+    data.hIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), TrayIconName(state_),
+                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    wcsncpy(data.szTip, tip_.c_str(), std::size(data.szTip) - 1);
+    return data;
+}
+
+void TrayIcon::Restore() {
+    NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    if (!Shell_NotifyIconW(NIM_ADD, &data)) Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void TrayIcon::Update(PowerState state, const std::wstring& tip) {
+    if (state == state_ && tip == tip_) return;
+    state_ = state;
+    tip_ = tip;
+    NOTIFYICONDATAW data = Data(NIF_ICON | NIF_TIP);
+    // A shell that was not there at the start may be now.
+    if (!Shell_NotifyIconW(NIM_MODIFY, &data)) Restore();
+}
+
+void TrayIcon::Balloon(const std::wstring& text) {
+    NOTIFYICONDATAW data = Data(NIF_INFO);
+    wcsncpy(data.szInfo, text.c_str(), std::size(data.szInfo) - 1);
+    wcsncpy(data.szInfoTitle, L"Tidewake", std::size(data.szInfoTitle) - 1);
+    data.dwInfoFlags = NIIF_INFO;
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void TrayIcon::Remove() {
+    NOTIFYICONDATAW data = Data(0);
+    Shell_NotifyIconW(NIM_DELETE, &data);
+}
