@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "Agent.h"
 #include "Forms.h"
 #include "MyFunctions.h"
 
@@ -42,20 +43,14 @@ bool AutoStartNames(const std::wstring& command, const std::wstring& exe) {
            CompareStringOrdinal(named.c_str(), -1, exe.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-std::wstring OwnExecutable() {
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path;
-}
-
 bool StartsWithWindows() {
-    return AutoStartNames(ReadRunValue(), OwnExecutable());
+    return AutoStartNames(ReadRunValue(), agent::ExecutablePath());
 }
 
 void SetStartWithWindows(bool on) {
     LSTATUS status;
     if (on) {
-        const std::wstring command = AutoStartCommand(OwnExecutable());
+        const std::wstring command = AutoStartCommand(agent::ExecutablePath());
         status = RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, kValueName, REG_SZ, command.c_str(),
                                  static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
     } else {

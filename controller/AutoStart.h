@@ -10,8 +10,6 @@ std::wstring AutoStartCommand(const std::wstring& exe);
 // ignored as Windows ignores it in paths).
 bool AutoStartNames(const std::wstring& command, const std::wstring& exe);
 
-// The running executable's full path.
-std::wstring OwnExecutable();
 // Whether the Run value names the running executable; a value of a copy elsewhere does not.
 bool StartsWithWindows();
 // Writes the value for the running executable (replacing any other) or removes it.

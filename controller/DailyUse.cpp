@@ -2,9 +2,8 @@
 
 #include <commctrl.h>
 
-#include <memory>
-
 #include "AutoStart.h"
+#include "Guards.h"
 #include "IniFile.h"
 
 using namespace forms;
@@ -21,10 +20,6 @@ constexpr UINT kHideMessage = WM_APP + 3;
 constexpr wchar_t kTraySection[] = L"General";
 constexpr wchar_t kTrayKey[] = L"Tray";
 enum TrayCommand : UINT { kTrayPower = 1, kTrayShow, kTrayClose };
-
-struct MenuDestroyer {
-    void operator()(HMENU m) const { DestroyMenu(m); }
-};
 
 }  // namespace
 
@@ -123,8 +118,7 @@ void DailyUse::Changed() {
         PostMessageW(form_.Handle(), kHideMessage, 0, 0);
     }
     if (startPress_ != PowerPress::None && activated) {
-        const RemoteCommand press = startPress_ == PowerPress::PowerOn ? RemoteCommand::PowerOn
-                                                                       : RemoteCommand::Shutdown;
+        const RemoteCommand press = RemoteCommandFor(startPress_);
         startPress_ = PowerPress::None;
         PostMessageW(form_.Handle(), kRemoteMessage, static_cast<WPARAM>(press), 0);
     }
@@ -189,7 +183,7 @@ void DailyUse::TrayClick(LPARAM mouse) {
 }
 
 void DailyUse::TrayMenu() {
-    const std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer> menu(CreatePopupMenu());
+    const UniqueOf<HMENU, DestroyMenu> menu(CreatePopupMenu());
     AppendMenuW(menu.get(), MF_STRING, kTrayPower, form_.Button1.Caption().c_str());
     AppendMenuW(menu.get(), MF_STRING, kTrayShow, L"Show Tidewake");
     AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);

@@ -14,6 +14,14 @@ constexpr DWORD kWindowWaitMs = 10000;
 
 }  // namespace
 
+RemoteCommand RemoteCommandFor(PowerPress press) {
+    switch (press) {
+    case PowerPress::PowerOn: return RemoteCommand::PowerOn;
+    case PowerPress::Shutdown: return RemoteCommand::Shutdown;
+    default: return RemoteCommand::Show;
+    }
+}
+
 COPYDATASTRUCT RemoteCommandData(RemoteCommand command) {
     const std::wstring_view word = kWords[static_cast<int>(command)];
     return {kCommandTag, static_cast<DWORD>(word.size() * sizeof(wchar_t)),
@@ -52,9 +60,7 @@ int SingleInstance::HandOver(const CommandLine& command) const {
     HWND main = nullptr;
     for (DWORD waited = 0; !(main = published()) && waited < kWindowWaitMs; waited += 50) Sleep(50);
     if (!main) return 0;
-    const RemoteCommand remote = command.press == PowerPress::PowerOn    ? RemoteCommand::PowerOn
-                                 : command.press == PowerPress::Shutdown ? RemoteCommand::Shutdown
-                                                                         : RemoteCommand::Show;
+    const RemoteCommand remote = RemoteCommandFor(command.press);
     // Only the program the user just started may pass on its right to come to the front.
     DWORD pid = 0;
     GetWindowThreadProcessId(main, &pid);

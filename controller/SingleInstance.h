@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "CommandLine.h"
@@ -14,6 +13,8 @@
 // What a later start may ask of the running instance: exactly these, nothing else.
 enum class RemoteCommand { Show, PowerOn, Shutdown };
 
+// The command that asks for the press; Show where no press is asked.
+RemoteCommand RemoteCommandFor(PowerPress press);
 // The WM_COPYDATA a later start sends, and the only ones the running instance accepts.
 COPYDATASTRUCT RemoteCommandData(RemoteCommand command);
 std::optional<RemoteCommand> ReadRemoteCommand(const COPYDATASTRUCT& data);
@@ -30,10 +31,7 @@ public:
     int HandOver(const CommandLine& command) const;
 
 private:
-    struct Unmapper {
-        void operator()(void* view) const { UnmapViewOfFile(view); }
-    };
     UniqueHandle mapping_;
-    std::unique_ptr<void, Unmapper> view_;
+    UniqueOf<void*, UnmapViewOfFile> view_;
     bool first_ = true;
 };

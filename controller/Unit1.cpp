@@ -90,6 +90,12 @@ void ForceDirectories(const std::wstring& folder) {
     CreateDirectoryW(folder.c_str(), nullptr);
 }
 
+// Copies one of the agent's support files from the data folder; one already deployed is never
+// replaced.
+void DeploySupportFile(const std::wstring& folder, const wchar_t* file) {
+    CopyFileW((agent::DataFolder() + L"\\" + file).c_str(), (folder + L"\\" + file).c_str(), TRUE);
+}
+
 }  // namespace
 
 TForm1::TForm1()
@@ -155,9 +161,7 @@ void TForm1::FormActivate(TObject*) {
     Arbeitsverzeichnis = CurrentDirectory();
     const std::wstring folder = agent::AgentFolder();
     ForceDirectories(folder);
-    for (const wchar_t* file : agent::kSupportFiles)
-        CopyFileW((agent::DataFolder() + L"\\" + file).c_str(), (folder + L"\\" + file).c_str(),
-                  TRUE);
+    for (const wchar_t* file : agent::kSupportFiles) DeploySupportFile(folder, file);
     REDodovevarPfad = folder + L"\\" + agent::kExecutable;
     if (GetProcessIdByName(agent::kExecutable) != 0) {
         ShowIndicator(true);
@@ -237,10 +241,9 @@ void TForm1::Button1Click(TObject*) {
         const std::wstring folder = REDodovevarPfad.substr(0, REDodovevarPfad.find_last_of(L'\\'));
         for (const wchar_t* file : agent::kSupportFiles) {
             // One added to the data folder since the first activation is deployed now.
-            const std::wstring source = agent::DataFolder() + L"\\" + file;
-            const std::wstring target = folder + L"\\" + file;
-            CopyFileW(source.c_str(), target.c_str(), TRUE);
-            if (!FileExists(target) && !FileExists(source)) {
+            DeploySupportFile(folder, file);
+            if (!FileExists(folder + L"\\" + file) &&
+                !FileExists(agent::DataFolder() + L"\\" + file)) {
                 ShowError(L"File \"" + std::wstring(file) + L"\" is missing!");
                 return;
             }

@@ -12,6 +12,8 @@ inline constexpr std::array<const wchar_t*, 3> kSupportFiles{L"nasdmn.dll", L"na
                                                              L"nasexo.ini"};
 inline constexpr wchar_t kStopper[] = L"anhalten.exe";
 
+// The running executable's full path.
+std::wstring ExecutablePath();
 // The running executable's folder, without a trailing backslash.
 std::wstring ExecutableFolder();
 // "data" below the executable's folder: the agent's files and the stopper.
