@@ -96,7 +96,9 @@ LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
     }
     }
     const LRESULT result = DefSubclassProc(window, msg, wp, lp);
-    if (msg == WM_TIMER || msg == WM_COMMAND || msg == WM_ACTIVATE) Changed();
+    if (msg == WM_TIMER || msg == WM_COMMAND || msg == WM_ACTIVATE ||
+        msg == TForm1::kProbeDoneMessage)
+        Changed();
     return result;
 }
 

@@ -9,6 +9,11 @@
 // The power button's caption is the state: while it reads "Shutdown LinkStation" the disk counts
 // as booting or on and the next press shuts it down; any other caption means that the next press
 // powers it on. The indicator changes only when a wait ends, or at start-up.
+//
+// With a LinkStation address set, the disk is asked instead of guessed at: the indicator follows
+// its answers (except during the shutdown wait, which protects the disks, not the network), the
+// boot wait ends at the first answer, and one that brings none goes on for a while longer and
+// then says so.
 #include "Unit1.h"
 
 #include "Agent.h"
@@ -33,6 +38,10 @@ constexpr wchar_t kPowerOnCaption[] = L"Power On LinkStation";
 constexpr wchar_t kPositionKey[] = L"TidewakeRemote\\";
 constexpr int kBootTicks = 120;
 constexpr int kShutdownTicks = 360;
+// How much longer a boot wait goes on for a disk that does not answer yet.
+constexpr int kLongerBootTicks = 180;
+constexpr UINT kProbeIntervalMs = 10000;
+constexpr wchar_t kNotAnsweringStatus[] = L"LinkStation is not answering yet...";
 // Long enough for any stopper that works, including the user's answer to the consent prompt.
 constexpr DWORD kStopperWaitMs = 10000;
 // Time for an agent that cannot run to end, so that the start itself can tell.
@@ -112,7 +121,8 @@ TForm1::TForm1()
       Label3(this, {28, 132, 49, 11}, kMakersCredit, Styled(kSmall, clGray)),
       Label2(this, {86, 132, 79, 11}, std::wstring(kMakersWebAddress).substr(8),
              Styled(kSmall, clBlue, false, true)),
-      Timer1(this, 0) {
+      Timer1(this, 0),
+      ProbeTimer(this, 0) {
     LabelStatus.SetVisible(false);
     Label2.SetHandCursor(true);
     StayOnTopBtn.Glyph.LoadFromResourceName(Application.Instance(), L"pin0");
@@ -124,6 +134,7 @@ TForm1::TForm1()
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     Button1.OnClick = [this](TObject* s) { Button1Click(s); };
     Timer1.OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    ProbeTimer.OnTimer = [this](TObject* s) { ProbeTimerTimer(s); };
     SettingsBtn.OnClick = [this](TObject* s) { SettingsBtnClick(s); };
     CBRaiDrive.OnMouseUp = [this](TObject* s, TMouseButton b, WPARAM sh, int x, int y) {
         CBRaiDriveMouseUp(s, b, sh, x, y);
@@ -194,6 +205,56 @@ void TForm1::LoadSettings() {
     Form2->EditRaiDrivePath.SetText(ini.ReadString(L"RaiDrive", L"Path", companion));
     CBRaiDrive.SetChecked(ini.ReadBool(L"RaiDrive", L"Run", false));
     if (ini.ReadBool(L"General", L"StayOnTop", false)) SetPinned(true);
+    SetLinkStationAddress(ReadLinkStationAddress(SettingsPath()));
+}
+
+void TForm1::SetLinkStationAddress(const LinkStationAddress& address) {
+    linkStation_ = address;
+    silentSince_.clear();
+    LabelAnAus.SetHint(L"");
+    ProbeTimer.SetInterval(address.host.empty() ? 0 : kProbeIntervalMs);
+    AskLinkStation();
+}
+
+void TForm1::AskLinkStation() {
+    if (!linkStation_.host.empty()) probe_.Start(linkStation_.host, linkStation_.port);
+}
+
+void TForm1::ProbeTimerTimer(TObject*) {
+    // During a wait every tick asks.
+    if (Timer1.Interval() == 0) AskLinkStation();
+}
+
+LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != kProbeDoneMessage) return TForm::WndProc(msg, wp, lp);
+    ProbeDone(probe_.Received(wp, lp));
+    return 0;
+}
+
+void TForm1::ProbeDone(const ProbeOutcome& outcome) {
+    // An outcome for an address since switched off, or from before a change, is not shown.
+    if (linkStation_.host.empty()) return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t clock[16];
+    swprintf(clock, 16, L"%02u:%02u:%02u", now.wHour, now.wMinute, now.wSecond);
+    const bool answers = outcome.result == ProbeResult::Answers;
+    if (answers) {
+        silentSince_.clear();
+        LabelAnAus.SetHint(L"Answered in " + std::to_wstring(outcome.milliseconds) + L" ms at " +
+                           clock);
+    } else {
+        if (silentSince_.empty()) silentSince_ = clock;
+        LabelAnAus.SetHint(std::wstring(outcome.result == ProbeResult::UnknownHost
+                                            ? L"Unknown host since "
+                                            : L"No answer since ") +
+                           silentSince_);
+    }
+    const bool waiting = Timer1.Interval() != 0;
+    const bool shutdownMode = Button1.Caption() == kShutdownCaption;
+    if (waiting && !shutdownMode) return;
+    ShowIndicator(answers);
+    if (waiting && answers) BootEnded();
 }
 
 void TForm1::SetPinned(bool pinned) {
@@ -350,24 +411,43 @@ void TForm1::Timer1Timer(TObject*) {
             AgentEndedAtStart();
             return;
         }
+        AskLinkStation();
         ProgressBar1.SetPosition(ProgressBar1.Position() + 1);
         if (ProgressBar1.Position() != ProgressBar1.Max()) return;
-        Timer1.SetInterval(0);
-        LabelStatus.SetVisible(false);
-        ShowIndicator(true);
-        // Opened from its own folder: the current one is the agent's.
-        const std::wstring companion = Form2->EditRaiDrivePath.Text();
-        const std::wstring folder = FolderOf(companion);
-        if (CBRaiDrive.Checked())
-            ShellExecuteW(Handle(), L"open", companion.c_str(), nullptr,
-                          folder.empty() ? nullptr : folder.c_str(), SW_SHOW);
+        if (linkStation_.host.empty()) {
+            BootEnded();
+        } else if (LabelStatus.Caption() != kNotAnsweringStatus) {
+            ShowWait(kNotAnsweringStatus, clGreen, kLongerBootTicks, BarStart::Empty);
+        } else {
+            // The agent still runs, so the power button stays as it is: a shutdown may follow.
+            Timer1.SetInterval(0);
+            LabelStatus.SetVisible(false);
+            ShowIndicator(false);
+            ShowNotice(L"LinkStation does not answer at " + linkStation_.host + L" (port " +
+                           std::to_wstring(linkStation_.port) + L").",
+                       L"Tidewake", TMsgDlgType::mtWarning, mbOK, 0);
+        }
     } else {
+        AskLinkStation();
         ProgressBar1.SetPosition(ProgressBar1.Position() - 1);
         if (ProgressBar1.Position() != 0) return;
         Timer1.SetInterval(0);
         LabelStatus.SetVisible(false);
         ShowIndicator(false);
     }
+}
+
+void TForm1::BootEnded() {
+    Timer1.SetInterval(0);
+    LabelStatus.SetVisible(false);
+    ProgressBar1.SetPosition(ProgressBar1.Max());
+    ShowIndicator(true);
+    // Opened from its own folder: the current one is the agent's.
+    const std::wstring companion = Form2->EditRaiDrivePath.Text();
+    const std::wstring folder = FolderOf(companion);
+    if (CBRaiDrive.Checked())
+        ShellExecuteW(Handle(), L"open", companion.c_str(), nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), SW_SHOW);
 }
 
 void TForm1::SettingsBtnClick(TObject*) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "Forms.h"
+#include "LinkStationAddress.h"
+#include "Probe.h"
 
 #include <string>
 
@@ -28,6 +30,8 @@ public:
     forms::TLabel Label3;
     forms::TLabel Label2;
     forms::TTimer Timer1;
+    // Asks the LinkStation between waits; runs only while an address is set.
+    forms::TTimer ProbeTimer;
 
     // The deployed agent executable and the working directory at the first activation.
     std::wstring REDodovevarPfad;
@@ -47,7 +51,17 @@ public:
     void StayOnTopBtnClick(forms::TObject* Sender);
     void Label2Click(forms::TObject* Sender);
 
+    void ProbeTimerTimer(forms::TObject* Sender);
+
     static std::wstring SettingsPath();
+    // Posted to the window when a probe of the LinkStation has its outcome.
+    static constexpr UINT kProbeDoneMessage = WM_APP + 4;
+    // Where the LinkStation answers; an empty host means that it is never asked.
+    const LinkStationAddress& LinkStation() const { return linkStation_; }
+    void SetLinkStationAddress(const LinkStationAddress& address);
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
     enum class NextPress { PowerOn, Shutdown };
@@ -66,10 +80,19 @@ private:
     // Runs the stopper elevated and waits until it has ended, at most 10 seconds, the window's
     // messages handled meanwhile. False when it could not be started.
     bool RunStopper(const std::wstring& stopper);
+    // The end of a boot wait that went as planned: bar full, indicator "On", companion opened.
+    void BootEnded();
+    // Starts a probe unless no host is set or one is under way.
+    void AskLinkStation();
+    void ProbeDone(const ProbeOutcome& outcome);
     bool activated_ = false;
     bool saveFailed_ = false;
     // The companion path as it was when the path dialog last opened.
     std::wstring pathBeforeDialog_;
+    LinkStationAddress linkStation_;
+    // The time of the first probe that found no answer after the last answer; empty after one.
+    std::wstring silentSince_;
+    AsyncProbe probe_{Handle(), kProbeDoneMessage};
 };
 
 extern TForm1* Form1;

@@ -122,6 +122,27 @@ void TControl::CreateHandle(const wchar_t* cls, DWORD style, DWORD exStyle,
     FontChanged();
 }
 
+void TControl::SetHint(const std::wstring& text) {
+    hint_ = text;
+    TOOLINFOW tool{sizeof tool};
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = parent_ ? parent_->Handle() : handle_;
+    tool.uId = reinterpret_cast<UINT_PTR>(handle_);
+    tool.lpszText = hint_.data();
+    if (hintWindow_) {
+        SendMessageW(hintWindow_.get(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        return;
+    }
+    const INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    hintWindow_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                      WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
+                                      Application.Instance(), nullptr));
+    if (!hintWindow_) throw EOSError(GetLastError(), L"Cannot create window tooltips_class32");
+    SendMessageW(hintWindow_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void TControl::Subclass() {
     SetWindowSubclass(handle_, SubclassThunk, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     subclassed_ = true;

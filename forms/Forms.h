@@ -107,6 +107,9 @@ public:
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& font);
     void Repaint();
+    // The tooltip shown while the mouse rests on the control; none while it is empty.
+    const std::wstring& Hint() const { return hint_; }
+    void SetHint(const std::wstring& text);
 
     TNotifyEvent OnClick;
 
@@ -137,6 +140,9 @@ protected:
 
 private:
     UniqueFont hfont_;
+    std::wstring hint_;
+    // Made at the first hint: a control without one costs no window.
+    UniqueOf<HWND, DestroyWindow> hintWindow_;
 };
 
 // A control that draws all of itself, background included (labels, speed buttons). A click is

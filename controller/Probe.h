@@ -1,0 +1,50 @@
+// Whether the LinkStation answers: a TCP connection to its address. Name resolution and the
+// connection attempt run on a worker thread, so the window never waits for the network.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+enum class ProbeResult { Answers, NoAnswer, UnknownHost };
+
+struct ProbeOutcome {
+    ProbeResult result = ProbeResult::NoAnswer;
+    // How long the connection took; for an answer only.
+    DWORD milliseconds = 0;
+};
+
+// A connection that has not succeeded within this counts as no answer.
+inline constexpr DWORD kProbeTimeoutMs = 1000;
+
+// Connects once and closes again, on the calling thread. Gives up early when cancel is set.
+ProbeOutcome ProbeOnce(const std::wstring& host, std::uint16_t port, DWORD timeoutMs,
+                       HANDLE cancel);
+
+// "Answers (3 ms)", "No answer" or "Unknown host".
+std::wstring ProbeResultText(const ProbeOutcome& outcome);
+
+// One probe at a time. Its outcome arrives as a message posted to a window of the creating
+// thread, which hands it to Received; so it is acted on from that thread's message loop.
+class AsyncProbe {
+public:
+    AsyncProbe(HWND window, UINT message);
+    // A probe still under way is abandoned: its outcome is never posted.
+    ~AsyncProbe();
+    AsyncProbe(const AsyncProbe&) = delete;
+    AsyncProbe& operator=(const AsyncProbe&) = delete;
+
+    // Starts a probe; false, and nothing started, while one is under way.
+    bool Start(const std::wstring& host, std::uint16_t port);
+    bool Busy() const { return busy_; }
+    // The outcome that the posted message carries; the prober is free again.
+    ProbeOutcome Received(WPARAM wp, LPARAM lp);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    UINT message_;
+    bool busy_ = false;
+};
