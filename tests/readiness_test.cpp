@@ -1,0 +1,361 @@
+// Whether the LinkStation answers, in-process with real sockets on 127.0.0.1: the probe's
+// outcomes, and the main window with an address set (the live indicator, the boot wait that ends
+// at the first answer or goes on and then warns, the shutdown wait left alone) and without one.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "Agent.h"
+#include "ControllerFixture.h"
+#include "Loopback.h"
+#include "MyFunctions.h"
+#include "Probe.h"
+#include "Support.h"
+
+using namespace forms;
+using support::Loopback;
+
+namespace {
+
+// ---- the probe ----
+
+TEST(Probe, OutcomesOnLoopback) {
+    const Loopback answers;
+    const Loopback hangs(Loopback::Kind::Hangs);
+    const std::uint16_t closed = support::ClosedPort();
+    struct Case {
+        const char* what;
+        std::wstring host;
+        std::uint16_t port;
+        ProbeResult expected;
+        bool waitsForTheTimeout;
+    } cases[] = {
+        {"listening", L"127.0.0.1", answers.Port(), ProbeResult::Answers, false},
+        {"listening, by name", L"localhost", answers.Port(), ProbeResult::Answers, false},
+        {"refused", L"127.0.0.1", closed, ProbeResult::NoAnswer, false},
+        {"never accepted", L"127.0.0.1", hangs.Port(), ProbeResult::NoAnswer, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        const ProbeOutcome outcome = ProbeOnce(c.host, c.port, kProbeTimeoutMs, nullptr);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(outcome.result, c.expected);
+        // A timeout cannot end early: this tells a hang from a refusal.
+        if (c.waitsForTheTimeout) EXPECT_GE(took, std::chrono::milliseconds(kProbeTimeoutMs - 20));
+    }
+}
+
+TEST(Probe, CancelEndsAHangingAttempt) {
+    const Loopback hangs(Loopback::Kind::Hangs);
+    const UniqueHandle cancel(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    EXPECT_EQ(ProbeOnce(L"127.0.0.1", hangs.Port(), INFINITE, cancel.get()).result,
+              ProbeResult::NoAnswer);
+}
+
+TEST(Probe, ResultTexts) {
+    EXPECT_EQ(ProbeResultText({ProbeResult::Answers, 3}), L"Answers (3 ms)");
+    EXPECT_EQ(ProbeResultText({ProbeResult::NoAnswer}), L"No answer");
+    EXPECT_EQ(ProbeResultText({ProbeResult::UnknownHost}), L"Unknown host");
+}
+
+// A window of this thread to receive the outcome.
+class Receiver {
+public:
+    Receiver() {
+        static const ATOM registered = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = Proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"ProbeReceiver";
+            return RegisterClassW(&wc);
+        }();
+        (void)registered;
+        window_ = CreateWindowExW(0, L"ProbeReceiver", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  nullptr, nullptr);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~Receiver() { DestroyWindow(window_); }
+    HWND Window() const { return window_; }
+    static constexpr UINT kMessage = WM_APP + 9;
+    AsyncProbe* probe = nullptr;
+    std::optional<ProbeOutcome> outcome;
+    int received = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+        auto* self = reinterpret_cast<Receiver*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+        if (msg != kMessage || !self) return DefWindowProcW(w, msg, wp, lp);
+        self->outcome = self->probe->Received(wp, lp);
+        ++self->received;
+        return 0;
+    }
+    HWND window_;
+};
+
+// While a probe hangs, its thread answers at once and no second probe is stacked on it.
+TEST(Probe, AsyncNeverHoldsUpItsThreadOrStacks) {
+    const Loopback hangs(Loopback::Kind::Hangs);
+    Receiver receiver;
+    AsyncProbe probe(receiver.Window(), Receiver::kMessage);
+    receiver.probe = &probe;
+    ASSERT_TRUE(probe.Start(L"127.0.0.1", hangs.Port()));
+    EXPECT_FALSE(probe.Start(L"127.0.0.1", hangs.Port()));
+    EXPECT_TRUE(probe.Busy());
+    ASSERT_TRUE(support::PumpUntil([&] { return receiver.outcome.has_value(); }));
+    EXPECT_EQ(receiver.outcome->result, ProbeResult::NoAnswer);
+    EXPECT_FALSE(probe.Busy());
+    // Nothing else was under way to arrive later.
+    Application.ProcessMessages();
+    EXPECT_EQ(receiver.received, 1);
+
+    const Loopback answers;
+    receiver.outcome.reset();
+    ASSERT_TRUE(probe.Start(L"127.0.0.1", answers.Port()));
+    ASSERT_TRUE(support::PumpUntil([&] { return receiver.outcome.has_value(); }));
+    EXPECT_EQ(receiver.outcome->result, ProbeResult::Answers);
+}
+
+TEST(Probe, AnAbandonedProbeNeverArrives) {
+    const Loopback hangs(Loopback::Kind::Hangs);
+    Receiver receiver;
+    {
+        AsyncProbe probe(receiver.Window(), Receiver::kMessage);
+        receiver.probe = &probe;
+        ASSERT_TRUE(probe.Start(L"127.0.0.1", hangs.Port()));
+    }
+    receiver.probe = nullptr;
+    // Longer than the timeout: the outcome would have been posted by now.
+    EXPECT_FALSE(support::PumpUntil([&] { return receiver.received != 0; },
+                                    std::chrono::milliseconds(2 * kProbeTimeoutMs)));
+}
+
+// ---- the main window with an address ----
+
+constexpr wchar_t kBooting[] = L"LinkStation is booting up...";
+constexpr wchar_t kNotAnswering[] = L"LinkStation is not answering yet...";
+
+class Readiness : public ControllerFixture {
+protected:
+    // The settings file that the address dialog leaves.
+    static void SetAddress(std::uint16_t port) {
+        support::WriteFile(SettingsFile(), "[LinkStation]\r\nHost=127.0.0.1\r\nPort=" +
+                                               std::to_string(port) + "\r\n");
+    }
+    static void Ticks(int n) {
+        for (int i = 0; i < n; ++i) Form1->Timer1Timer(&Form1->Timer1);
+    }
+    static std::wstring Indicator() { return Form1->LabelAnAus.Caption(); }
+    static const std::wstring& Tooltip() { return Form1->LabelAnAus.Hint(); }
+    // Until the outcome of the probe under way has been shown.
+    static bool Probed() {
+        return support::PumpUntil([] { return !Form1->LabelAnAus.Hint().empty(); });
+    }
+    // Until a probe that started after now has been shown.
+    static bool ProbedAgain() {
+        Form1->LabelAnAus.SetHint(L"");
+        return support::PumpUntil([] { return !Form1->LabelAnAus.Hint().empty(); });
+    }
+    // The companion, a stand-in agent under another name, ticked to be opened.
+    void TickCompanion() {
+        support::StageAgentCopy(companion_.Path(), L"companion.exe");
+        Form2->EditRaiDrivePath.SetText(companion_ / L"companion.exe");
+        Form1->CBRaiDrive.SetChecked(true);
+    }
+    void TearDown() override {
+        support::KillAll(L"companion.exe");
+        ControllerFixture::TearDown();
+    }
+
+private:
+    support::TempDir companion_;
+};
+
+TEST_F(Readiness, IndicatorAtStartIsWhatTheDiskSays) {
+    struct Case {
+        const char* what;
+        bool agentRuns, diskAnswers;
+    } cases[] = {
+        {"agent and disk", true, true},
+        {"agent, no disk", true, false},
+        {"disk kept up by another PC", false, true},
+        {"neither", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<Loopback> disk;
+        if (c.diskAnswers) disk.emplace();
+        SetAddress(c.diskAnswers ? disk->Port() : support::ClosedPort());
+        support::TempDir elsewhere;
+        std::optional<support::Process> agent;
+        if (c.agentRuns) agent.emplace(support::StartAgentCopy(elsewhere.Path()));
+        Start();
+        ASSERT_TRUE(Probed());
+        EXPECT_EQ(Indicator(), c.diskAnswers ? L"On" : L"Off");
+        EXPECT_EQ(Form1->LabelAnAus.Font().Color, c.diskAnswers ? clRed : clBlue);
+        EXPECT_TRUE(Tooltip().starts_with(c.diskAnswers ? L"Answered in " : L"No answer since "))
+            << Narrow(Tooltip());
+        // The power button follows the agent, as always.
+        EXPECT_EQ(Form1->Button1.Caption(),
+                  c.agentRuns ? L"Shutdown LinkStation" : L"Power On Linkstation");
+        EXPECT_EQ(Form1->ProbeTimer.Interval(), 10000u);
+        support::KillAll(agent::kExecutable);
+        Stop();
+    }
+}
+
+TEST_F(Readiness, IndicatorFollowsTheDiskBetweenWaits) {
+    const std::uint16_t port = support::ClosedPort();
+    SetAddress(port);
+    Start();
+    ASSERT_TRUE(Probed());
+    const std::wstring silentSince = Tooltip();
+    EXPECT_EQ(Indicator(), L"Off");
+    {
+        const Loopback disk(Loopback::Kind::Answers, port);
+        Form1->ProbeTimerTimer(&Form1->ProbeTimer);
+        ASSERT_TRUE(ProbedAgain());
+        EXPECT_EQ(Indicator(), L"On");
+        EXPECT_TRUE(Tooltip().starts_with(L"Answered in ")) << Narrow(Tooltip());
+    }
+    Form1->ProbeTimerTimer(&Form1->ProbeTimer);
+    ASSERT_TRUE(ProbedAgain());
+    EXPECT_EQ(Indicator(), L"Off");
+    EXPECT_TRUE(Tooltip().starts_with(L"No answer since ")) << Narrow(Tooltip());
+}
+
+// The disk answers a few ticks into the boot: the wait ends at that answer, and the companion
+// opens once.
+TEST_F(Readiness, BootWaitEndsAtTheFirstAnswer) {
+    const std::uint16_t port = support::ClosedPort();
+    SetAddress(port);
+    Start();
+    ASSERT_TRUE(Probed());
+    TickCompanion();
+    Form1->Button1.Click();
+    ASSERT_EQ(Form1->LabelStatus.Caption(), kBooting);
+    for (int i = 0; i < 3; ++i) {
+        Form1->LabelAnAus.SetHint(L"");
+        Ticks(1);
+        ASSERT_TRUE(Probed());
+    }
+    EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
+    EXPECT_EQ(Form1->ProgressBar1.Position(), 3);
+    EXPECT_TRUE(support::ProcessIds(L"companion.exe").empty());
+
+    const Loopback disk(Loopback::Kind::Answers, port);
+    Form1->LabelAnAus.SetHint(L"");
+    Ticks(1);
+    ASSERT_TRUE(Probed());
+    EXPECT_EQ(Form1->Timer1.Interval(), 0u);
+    EXPECT_FALSE(Form1->LabelStatus.Visible());
+    EXPECT_EQ(Form1->ProgressBar1.Position(), Form1->ProgressBar1.Max());
+    EXPECT_EQ(Indicator(), L"On");
+    EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
+    ASSERT_TRUE(support::PumpUntil([] { return !support::ProcessIds(L"companion.exe").empty(); }));
+
+    // Later answers open nothing more.
+    for (int i = 0; i < 2; ++i) {
+        Form1->ProbeTimerTimer(&Form1->ProbeTimer);
+        ASSERT_TRUE(ProbedAgain());
+    }
+    EXPECT_EQ(support::ProcessIds(L"companion.exe").size(), 1u);
+}
+
+TEST_F(Readiness, DiskThatNeverAnswersIsReportedAfterTheLongerWait) {
+    const std::uint16_t port = support::ClosedPort();
+    SetAddress(port);
+    Start();
+    TickCompanion();
+    Form1->Button1.Click();
+    Ticks(120);
+    EXPECT_EQ(Form1->LabelStatus.Caption(), kNotAnswering);
+    EXPECT_TRUE(Form1->LabelStatus.Visible());
+    EXPECT_EQ(Form1->ProgressBar1.Max(), 180);
+    EXPECT_EQ(Form1->ProgressBar1.Position(), 0);
+    EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
+    EXPECT_EQ(Indicator(), L"Off");
+    Ticks(179);
+    EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
+
+    support::Answer notice(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
+    Ticks(1);
+    ASSERT_TRUE(notice.Done());
+    EXPECT_NE(notice.Text().find(L"LinkStation does not answer at 127.0.0.1 (port " +
+                                 std::to_wstring(port) + L")."),
+              std::wstring::npos)
+        << Narrow(notice.Text());
+    EXPECT_EQ(Form1->Timer1.Interval(), 0u);
+    EXPECT_FALSE(Form1->LabelStatus.Visible());
+    EXPECT_EQ(Indicator(), L"Off");
+    // The agent still runs: the next press shuts it down.
+    EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
+    EXPECT_FALSE(support::ProcessIds(agent::kExecutable).empty());
+    EXPECT_TRUE(support::ProcessIds(L"companion.exe").empty());
+}
+
+// The disk stops answering long before it has parked: the wait, not the network, decides.
+TEST_F(Readiness, ShutdownWaitLeavesTheIndicatorAlone) {
+    std::optional<Loopback> disk(std::in_place);
+    SetAddress(disk->Port());
+    support::TempDir elsewhere;
+    const support::Process agent = support::StartAgentCopy(elsewhere.Path());
+    Start();
+    ASSERT_TRUE(Probed());
+    ASSERT_EQ(Indicator(), L"On");
+    ASSERT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
+    Form1->Button1.Click();
+    ASSERT_EQ(Form1->LabelStatus.Caption(), L"Linkstation is shutting down...");
+    disk.reset();
+    Form1->LabelAnAus.SetHint(L"");
+    Ticks(1);
+    ASSERT_TRUE(Probed());
+    EXPECT_TRUE(Tooltip().starts_with(L"No answer since ")) << Narrow(Tooltip());
+    EXPECT_EQ(Indicator(), L"On");
+    Ticks(359);
+    EXPECT_EQ(Indicator(), L"Off");
+}
+
+// ---- without an address ----
+
+TEST_F(Readiness, WithoutAnAddressNothingIsAsked) {
+    for (const char* settings :
+         {"", "[LinkStation]\r\nHost=\r\nPort=445\r\n", "[LinkStation]\r\nHost=has blank\r\n"}) {
+        SCOPED_TRACE(settings);
+        if (*settings) support::WriteFile(SettingsFile(), settings);
+        Start();
+        EXPECT_EQ(Form1->LinkStation().host, L"");
+        EXPECT_EQ(Form1->ProbeTimer.Interval(), 0u);
+        Form1->Button1.Click();
+        Ticks(120);
+        EXPECT_EQ(Indicator(), L"On");
+        EXPECT_EQ(Form1->Timer1.Interval(), 0u);
+        EXPECT_EQ(Tooltip(), L"");
+        support::KillAll(agent::kExecutable);
+        Stop();
+        DeleteFileW(SettingsFile().c_str());
+    }
+}
+
+// A close writes the designed entries only; the address is the dialog's to write.
+TEST_F(Readiness, CloseSavesTheSettingsAsWithoutTheFeature) {
+    Start();
+    Form1->Close();
+    Stop();
+    const std::string saved = support::ReadFile(SettingsFile());
+    EXPECT_EQ(saved.find("LinkStation"), std::string::npos) << saved;
+
+    SetAddress(445);
+    Start();
+    Form1->Close();
+    Stop();
+    const std::string kept = support::ReadFile(SettingsFile());
+    EXPECT_NE(kept.find("Host=127.0.0.1"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Port=445"), std::string::npos) << kept;
+}
+
+}  // namespace
