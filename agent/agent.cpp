@@ -1,8 +1,11 @@
 // Stand-in for the presence agent: it needs its support files beside it, as the real one does,
-// then idles until it is killed.
+// then idles until it is killed. With [StandIn] ListenPort in its INI it also plays the disk:
+// BootSeconds after its start, connections to that port on loopback are answered.
 #include <windows.h>
+#include <winsock2.h>
 
 #include <cwchar>
+#include <optional>
 #include <string>
 
 namespace {
@@ -101,6 +104,95 @@ Function findExport(const Library& library, const char* name) {
         reinterpret_cast<void (*)()>(GetProcAddress(library.get(), name)));
 }
 
+class Socket {
+public:
+    explicit Socket(SOCKET socket) : socket_(socket) {}
+    ~Socket() {
+        if (socket_ != INVALID_SOCKET) closesocket(socket_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    SOCKET get() const { return socket_; }
+
+private:
+    SOCKET socket_;
+};
+
+// Digits only, so that signs, spaces within and trailing junk are refused rather than read
+// as far as they go.
+std::optional<unsigned long> wholeNumber(const std::wstring& text, unsigned long min,
+                                         unsigned long max) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    unsigned long long value = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9') return std::nullopt;
+        value = value * 10 + (c - L'0');
+    }
+    if (value < min || value > max) return std::nullopt;
+    return static_cast<unsigned long>(value);
+}
+
+std::wstring iniText(const std::wstring& ini, const wchar_t* section, const wchar_t* key) {
+    wchar_t value[64] = {};
+    GetPrivateProfileStringW(section, key, L"", value, 64, ini.c_str());
+    return value;
+}
+
+// Plays the disk: answers from BootSeconds after the start until the process is ended, when
+// the system closes the socket. Any fault is logged and leaves the agent running without it.
+void standIn(const std::wstring& folder, const std::wstring& ini) {
+    const std::wstring portText = iniText(ini, L"StandIn", L"ListenPort");
+    if (portText.empty()) return;
+    const std::wstring bootText = iniText(ini, L"StandIn", L"BootSeconds");
+    const auto port = wholeNumber(portText, 1, 65535);
+    if (!port) {
+        log(folder, L"not listening: [StandIn] ListenPort \"" + portText +
+                        L"\" is not a whole number from 1 to 65535");
+        return;
+    }
+    // Up to the longest wait that Sleep takes in milliseconds.
+    constexpr unsigned long kMaxBootSeconds = (INFINITE - 1) / 1000;
+    const auto bootSeconds = bootText.empty() ? std::optional<unsigned long>(0)
+                                              : wholeNumber(bootText, 0, kMaxBootSeconds);
+    if (!bootSeconds) {
+        log(folder, L"not listening: [StandIn] BootSeconds \"" + bootText +
+                        L"\" is not a whole number from 0 to " + std::to_wstring(kMaxBootSeconds));
+        return;
+    }
+    Sleep(*bootSeconds * 1000);
+
+    const std::wstring address = L"127.0.0.1:" + std::to_wstring(*port);
+    WSADATA wsa;
+    if (const int error = WSAStartup(MAKEWORD(2, 2), &wsa)) {
+        log(folder, L"not listening: no sockets (error " + std::to_wstring(error) + L")");
+        return;
+    }
+    const Socket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(static_cast<u_short>(*port));
+    if (listener.get() == INVALID_SOCKET ||
+        bind(listener.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        listen(listener.get(), SOMAXCONN) != 0) {
+        log(folder, L"not listening: cannot listen on " + address + L" (error " +
+                        std::to_wstring(WSAGetLastError()) + L")");
+        return;
+    }
+    log(folder, L"listening on " + address);
+    for (;;) {
+        const Socket connection(accept(listener.get(), nullptr, nullptr));
+        if (connection.get() != INVALID_SOCKET) continue;
+        // A caller that gave up before its connection was taken costs only that connection.
+        const int error = WSAGetLastError();
+        if (error != WSAECONNRESET && error != WSAECONNABORTED) {
+            log(folder,
+                L"stopped listening on " + address + L" (error " + std::to_wstring(error) + L")");
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -132,8 +224,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const auto exoGreeting = findExport<const wchar_t* (*)()>(exo, "NasExoGreeting");
     if (!exoGreeting) return failExport(folder, L"nasexo.dll", L"NasExoGreeting");
 
+    const std::wstring ini = folder + L"nasexo.ini";
     wchar_t name[256] = {};
-    GetPrivateProfileStringW(L"Agent", L"Name", L"", name, 256, (folder + L"nasexo.ini").c_str());
+    GetPrivateProfileStringW(L"Agent", L"Name", L"", name, 256, ini.c_str());
     if (!name[0]) {
         log(folder, L"cannot start: nasexo.ini has no [Agent] Name");
         return kIniValueMissing;
@@ -141,6 +234,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     log(folder, L"started (nasdmn version " + std::to_wstring(daemonVersion()) + L", nasexo \"" +
                     exoGreeting() + L"\", name \"" + name + L"\")");
+    standIn(folder, ini);
     Sleep(INFINITE);
     return 0;
 }
