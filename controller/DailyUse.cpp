@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "AddressDialog.h"
 #include "AutoStart.h"
 #include "Guards.h"
 #include "IniFile.h"
@@ -31,6 +32,7 @@ DailyUse::DailyUse(TForm1& form, const CommandLine& command)
                  [] { SetStartWithWindows(!StartsWithWindows()); }},
                 {L"Show in notification area", [this] { return tray_.has_value(); },
                  [this] { SetTrayShown(!tray_); }},
+                {L"LinkStation address...", nullptr, [this] { TAddressForm(form_).ShowModal(); }},
             }),
       startPress_(command.press) {
     if (command.minimized || command.press != PowerPress::None)

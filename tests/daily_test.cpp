@@ -233,17 +233,34 @@ TEST_F(Daily, WindowMenuEndsWithItsOwnItemsBelowASeparator) {
     StartWith();
     HMENU menu = GetSystemMenu(Main(), FALSE);
     const int count = GetMenuItemCount(menu);
-    ASSERT_GE(count, 4);
-    EXPECT_TRUE(GetMenuState(menu, count - 3, MF_BYPOSITION) & MF_SEPARATOR);
+    ASSERT_GE(count, 5);
+    EXPECT_TRUE(GetMenuState(menu, count - 4, MF_BYPOSITION) & MF_SEPARATOR);
     int close = -1;
     for (int i = 0; i < count; ++i)
         if (GetMenuItemID(menu, i) == SC_CLOSE) close = i;
     EXPECT_GE(close, 0);
-    EXPECT_LT(close, count - 3);
-    EXPECT_NE(MenuItem(L"Start with Windows").first, 0u);
-    EXPECT_NE(MenuItem(L"Show in notification area").first, 0u);
-    EXPECT_FALSE(MenuItem(L"Start with Windows").second);
-    EXPECT_FALSE(MenuItem(L"Show in notification area").second);
+    EXPECT_LT(close, count - 4);
+    for (const wchar_t* caption :
+         {L"Start with Windows", L"Show in notification area", L"LinkStation address..."}) {
+        EXPECT_NE(MenuItem(caption).first, 0u) << Narrow(caption);
+        EXPECT_FALSE(MenuItem(caption).second) << Narrow(caption);
+    }
+}
+
+TEST_F(Daily, TheAddressItemOpensItsDialogOverTheWindow) {
+    StartWith();
+    HWND owner = nullptr;
+    std::wstring texts;
+    support::Answer dialog(L"LinkStation address", [&](HWND w) {
+        owner = GetWindow(w, GW_OWNER);
+        texts = support::ChildTexts(w);
+        support::PressButton(w, L"Cancel");
+    });
+    Choose(L"LinkStation address...");
+    ASSERT_TRUE(dialog.Done());
+    EXPECT_EQ(owner, Main());
+    EXPECT_EQ(texts, L"Host:||Port:|445|Test||Apply|Cancel");
+    EXPECT_FALSE(support::Exists(SettingsFile()));
 }
 
 TEST_F(Daily, StartWithWindowsWritesRecognisesAndRemovesTheRunValue) {

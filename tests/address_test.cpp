@@ -1,0 +1,245 @@
+// The LinkStation address dialog, in-process over the real main window and settings file: what
+// its fields refuse, what Apply stores and hands to the main window, and what Test finds at a
+// loopback listener of the test's own.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AddressDialog.h"
+#include "ControllerFixture.h"
+#include "IniFile.h"
+#include "Support.h"
+
+using namespace forms;
+using support::PumpUntil;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kCaption[] = L"LinkStation address";
+constexpr char kSettings[] = "[LinkStation]\r\nHost=127.0.0.1\r\nPort=445\r\n";
+constexpr wchar_t kPortMessage[] = L"The port must be a whole number from 1 to 65535.";
+constexpr wchar_t kHostMessage[] = L"The host may not contain blanks or control characters.";
+
+// A loopback listener on a port of the system's choosing. It never accepts: a connection that
+// has arrived waits in its backlog, which is all an answer needs.
+class Listener {
+public:
+    Listener() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int size = sizeof address;
+        if (bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            listen(socket_, SOMAXCONN) == 0 &&
+            getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~Listener() {
+        closesocket(socket_);
+        WSACleanup();
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    std::wstring Port() const { return std::to_wstring(port_); }
+
+private:
+    SOCKET socket_;
+    u_short port_ = 0;
+};
+
+class AddressDialog : public ControllerFixture {
+protected:
+    // The main window over a settings file that holds a loopback address.
+    void StartWithAddress() {
+        support::WriteFile(SettingsFile(), kSettings);
+        Start();
+        ASSERT_EQ(Form1->LinkStation(), (LinkStationAddress{L"127.0.0.1", 445}));
+    }
+    static void Fill(TAddressForm& dialog, const std::wstring& host, const std::wstring& port) {
+        dialog.EditHost.SetText(host);
+        dialog.EditPort.SetText(port);
+    }
+    static bool Probing() { return Form1->ProbeTimer.Interval() != 0; }
+};
+
+TEST(LinkStationAddressParse, TheLongestNameThatDnsCarriesIsTaken) {
+    // Not through Apply: the main window would then ask the network for that name.
+    const auto parsed = ParseLinkStationAddress(std::wstring(253, L'a'), L"445");
+    EXPECT_TRUE(std::holds_alternative<LinkStationAddress>(parsed));
+}
+
+TEST_F(AddressDialog, ShowsTheAddressInUseAndTheFileSharingPortWithoutOne) {
+    Start();
+    {
+        TAddressForm dialog(*Form1);
+        EXPECT_EQ(dialog.EditHost.Text(), L"");
+        EXPECT_EQ(dialog.EditPort.Text(), L"445");
+    }
+    Form1->SetLinkStationAddress({L"::1", 8445});
+    TAddressForm dialog(*Form1);
+    EXPECT_EQ(dialog.EditHost.Text(), L"::1");
+    EXPECT_EQ(dialog.EditPort.Text(), L"8445");
+}
+
+TEST_F(AddressDialog, RefusedFieldsSayWhyAndChangeNothing) {
+    StartWithAddress();
+    struct Case {
+        std::wstring host, port, message;
+    };
+    const Case cases[] = {
+        {L"127.0.0.1", L"0", kPortMessage},
+        {L"127.0.0.1", L"65536", kPortMessage},
+        {L"127.0.0.1", L"abc", kPortMessage},
+        {L"127.0.0.1", L"", kPortMessage},
+        {L"127.0.0.1", L"44 5", kPortMessage},
+        {L"", L"", kPortMessage},
+        {L"link station", L"445", kHostMessage},
+        {L"link\tstation", L"445", kHostMessage},
+        {L"link\x01"
+         L"station",
+         L"445", kHostMessage},
+        {std::wstring(254, L'a'), L"445", L"The host name is longer than 253 characters."},
+    };
+    TAddressForm dialog(*Form1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.host) + " / " + Narrow(c.port));
+        Fill(dialog, c.host, c.port);
+        dialog.ApplyBtn.Click();
+        EXPECT_EQ(dialog.ResultLabel.Caption(), c.message);
+        EXPECT_EQ(dialog.ModalResult, mrNone);
+        EXPECT_EQ(support::ReadFile(SettingsFile()), kSettings);
+        EXPECT_EQ(Form1->LinkStation(), (LinkStationAddress{L"127.0.0.1", 445}));
+    }
+}
+
+TEST_F(AddressDialog, ApplyStoresTheAddressAndTheMainWindowTakesItAtOnce) {
+    StartWithAddress();
+    struct Case {
+        std::wstring host, port;
+        LinkStationAddress taken;
+    };
+    const Case cases[] = {
+        {L"localhost", L"1", {L"localhost", 1}},
+        {L"::1", L"65535", {L"::1", 65535}},
+        {L"127.0.0.1", L"0445", {L"127.0.0.1", 445}},
+        // An empty host switches the asking off.
+        {L"", L"445", {L"", 445}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.host) + " / " + Narrow(c.port));
+        TAddressForm dialog(*Form1);
+        Fill(dialog, c.host, c.port);
+        dialog.ApplyBtn.Click();
+        EXPECT_EQ(dialog.ResultLabel.Caption(), L"");
+        EXPECT_EQ(dialog.ModalResult, mrOk);
+        EXPECT_EQ(Form1->LinkStation(), c.taken);
+        EXPECT_EQ(Probing(), !c.taken.host.empty());
+        const TIniFile ini(SettingsFile());
+        EXPECT_EQ(ini.ReadString(L"LinkStation", L"Host", L"-"), c.taken.host);
+        EXPECT_EQ(ini.ReadString(L"LinkStation", L"Port", L"-"), std::to_wstring(c.taken.port));
+    }
+}
+
+// As root under Wine the read-only attribute stops no write; a folder at the file's path does.
+TEST_F(AddressDialog, AnUnwritableSettingsFileIsShownInTheDialogWhichStaysOpen) {
+    fs::create_directories(SettingsFile());
+    Start();
+    TAddressForm dialog(*Form1);
+    Fill(dialog, L"127.0.0.1", L"445");
+    dialog.ApplyBtn.Click();
+    EXPECT_EQ(dialog.ResultLabel.Caption(), L"Unable to write to " + SettingsFile() + L".");
+    EXPECT_EQ(dialog.ModalResult, mrNone);
+    EXPECT_EQ(Form1->LinkStation(), LinkStationAddress{});
+    EXPECT_FALSE(Probing());
+}
+
+TEST_F(AddressDialog, TestSaysWhetherTheAddressAnswersAndStoresNothing) {
+    Start();
+    const Listener listener;
+    const std::wstring closed = Listener().Port();
+    struct Case {
+        std::wstring host, port, atOnce, outcome;
+    };
+    const Case cases[] = {
+        {L"127.0.0.1", listener.Port(), L"Testing...", L"Answers ("},
+        {L"127.0.0.1", closed, L"Testing...", L"No answer"},
+        {L"", L"445", L"No host set", L"No host set"},
+        {L"127.0.0.1", L"0", kPortMessage, kPortMessage},
+    };
+    TAddressForm dialog(*Form1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.host) + " / " + Narrow(c.port));
+        Fill(dialog, c.host, c.port);
+        dialog.TestBtn.Click();
+        EXPECT_EQ(dialog.ResultLabel.Caption(), c.atOnce);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ResultLabel.Caption() != L"Testing..."; }));
+        EXPECT_EQ(dialog.ResultLabel.Caption().rfind(c.outcome, 0), 0u)
+            << Narrow(dialog.ResultLabel.Caption());
+    }
+    EXPECT_FALSE(support::Exists(SettingsFile()));
+    EXPECT_EQ(Form1->LinkStation(), LinkStationAddress{});
+}
+
+// Each way out first starts a test, which the closed dialog abandons.
+struct DismissCase {
+    const char* name;
+    void (*dismiss)(HWND);
+};
+
+void PrintTo(const DismissCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DismissCase kDismissals[] = {
+    {"CancelButton", [](HWND w) { support::PressButton(w, L"Cancel"); }},
+    {"Escape", [](HWND w) { support::PressKey(w, VK_ESCAPE); }},
+    {"CloseBox", support::CloseBox},
+};
+
+class AddressDialogDismissed : public AddressDialog,
+                               public testing::WithParamInterface<DismissCase> {};
+
+TEST_P(AddressDialogDismissed, ChangesNothing) {
+    StartWithAddress();
+    const Listener listener;
+    support::Answer answer(kCaption, [&](HWND w) {
+        HWND host = FindWindowExW(w, nullptr, L"Edit", nullptr);
+        SetWindowTextW(host, L"localhost");
+        SetWindowTextW(FindWindowExW(w, host, L"Edit", nullptr), listener.Port().c_str());
+        support::PressButton(w, L"Test");
+        GetParam().dismiss(w);
+    });
+    EXPECT_EQ(TAddressForm(*Form1).ShowModal(), mrCancel);
+    ASSERT_TRUE(answer.Done());
+    Application.ProcessMessages();
+    EXPECT_EQ(support::ReadFile(SettingsFile()), kSettings);
+    EXPECT_EQ(Form1->LinkStation(), (LinkStationAddress{L"127.0.0.1", 445}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AddressDialogDismissed, testing::ValuesIn(kDismissals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AddressDialog, EnterAppliesAndTheDialogIsCentredOverTheMainWindow) {
+    Start();
+    RECT main, shown{};
+    GetWindowRect(Form1->Handle(), &main);
+    support::Answer answer(kCaption, [&](HWND w) {
+        GetWindowRect(w, &shown);
+        SetWindowTextW(FindWindowExW(w, nullptr, L"Edit", nullptr), L"::1");
+        support::PressKey(w, VK_RETURN);
+    });
+    EXPECT_EQ(TAddressForm(*Form1).ShowModal(), mrOk);
+    ASSERT_TRUE(answer.Done());
+    EXPECT_EQ(shown.left, main.left + ((main.right - main.left) - (shown.right - shown.left)) / 2);
+    EXPECT_EQ(shown.top, main.top + ((main.bottom - main.top) - (shown.bottom - shown.top)) / 2);
+    EXPECT_EQ(Form1->LinkStation(), (LinkStationAddress{L"::1", 445}));
+}
+
+}  // namespace
