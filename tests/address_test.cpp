@@ -11,6 +11,7 @@
 #include "AddressDialog.h"
 #include "ControllerFixture.h"
 #include "IniFile.h"
+#include "Loopback.h"
 #include "Support.h"
 
 using namespace forms;
@@ -23,36 +24,6 @@ constexpr wchar_t kCaption[] = L"LinkStation address";
 constexpr char kSettings[] = "[LinkStation]\r\nHost=127.0.0.1\r\nPort=445\r\n";
 constexpr wchar_t kPortMessage[] = L"The port must be a whole number from 1 to 65535.";
 constexpr wchar_t kHostMessage[] = L"The host may not contain blanks or control characters.";
-
-// A loopback listener on a port of the system's choosing. It never accepts: a connection that
-// has arrived waits in its backlog, which is all an answer needs.
-class Listener {
-public:
-    Listener() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int size = sizeof address;
-        if (bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-            listen(socket_, SOMAXCONN) == 0 &&
-            getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~Listener() {
-        closesocket(socket_);
-        WSACleanup();
-    }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    std::wstring Port() const { return std::to_wstring(port_); }
-
-private:
-    SOCKET socket_;
-    u_short port_ = 0;
-};
 
 class AddressDialog : public ControllerFixture {
 protected:
@@ -162,13 +133,13 @@ TEST_F(AddressDialog, AnUnwritableSettingsFileIsShownInTheDialogWhichStaysOpen) 
 
 TEST_F(AddressDialog, TestSaysWhetherTheAddressAnswersAndStoresNothing) {
     Start();
-    const Listener listener;
-    const std::wstring closed = Listener().Port();
+    const support::Loopback listener;
+    const std::wstring closed = std::to_wstring(support::ClosedPort());
     struct Case {
         std::wstring host, port, atOnce, outcome;
     };
     const Case cases[] = {
-        {L"127.0.0.1", listener.Port(), L"Testing...", L"Answers ("},
+        {L"127.0.0.1", std::to_wstring(listener.Port()), L"Testing...", L"Answers ("},
         {L"127.0.0.1", closed, L"Testing...", L"No answer"},
         {L"", L"445", L"No host set", L"No host set"},
         {L"127.0.0.1", L"0", kPortMessage, kPortMessage},
@@ -208,11 +179,12 @@ class AddressDialogDismissed : public AddressDialog,
 
 TEST_P(AddressDialogDismissed, ChangesNothing) {
     StartWithAddress();
-    const Listener listener;
+    const support::Loopback listener;
     support::Answer answer(kCaption, [&](HWND w) {
         HWND host = FindWindowExW(w, nullptr, L"Edit", nullptr);
         SetWindowTextW(host, L"localhost");
-        SetWindowTextW(FindWindowExW(w, host, L"Edit", nullptr), listener.Port().c_str());
+        SetWindowTextW(FindWindowExW(w, host, L"Edit", nullptr),
+                       std::to_wstring(listener.Port()).c_str());
         support::PressButton(w, L"Test");
         GetParam().dismiss(w);
     });

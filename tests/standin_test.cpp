@@ -3,6 +3,7 @@
 // that does not answer, with the reason in its log.
 #include <winsock2.h>
 
+#include "Loopback.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ private:
     SOCKET socket_;
 };
 
-sockaddr_in Loopback(u_short port) {
+sockaddr_in LoopbackAddress(u_short port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -40,24 +41,9 @@ sockaddr_in Loopback(u_short port) {
     return address;
 }
 
-bool Bind(const Socket& s, u_short port) {
-    const sockaddr_in address = Loopback(port);
-    return bind(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-}
-
 bool Connect(const Socket& s, u_short port) {
-    const sockaddr_in address = Loopback(port);
+    const sockaddr_in address = LoopbackAddress(port);
     return connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-}
-
-// One that nothing holds now, as the system picks it for port 0.
-u_short FreePort() {
-    const Socket s;
-    sockaddr_in address{};
-    int size = sizeof address;
-    if (!Bind(s, 0) || getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        ADD_FAILURE() << "no free port on 127.0.0.1 (error " << WSAGetLastError() << ")";
-    return ntohs(address.sin_port);
 }
 
 bool Answers(u_short port) {
@@ -110,7 +96,7 @@ const std::string kStarted = "started (";
 const std::string kListening = "listening on 127.0.0.1:";
 
 TEST(StandIn, AnswersFromItsBootTimeOnUntilItIsEnded) {
-    const u_short port = FreePort();
+    const u_short port = support::ClosedPort();
     const Agent agent("[StandIn]\r\nListenPort=" + std::to_string(port) + "\r\nBootSeconds=2");
     ASSERT_TRUE(agent.Logged(kStarted)) << agent.Log();
     EXPECT_FALSE(Answers(port)) << "answered while booting";
@@ -124,7 +110,7 @@ TEST(StandIn, AnswersFromItsBootTimeOnUntilItIsEnded) {
 }
 
 TEST(StandIn, WithoutBootSecondsAnswersAtOnce) {
-    const u_short port = FreePort();
+    const u_short port = support::ClosedPort();
     const Agent agent("[StandIn]\r\nListenPort=" + std::to_string(port));
     ASSERT_TRUE(agent.Logged(kListening + std::to_string(port))) << agent.Log();
     EXPECT_TRUE(AnswersAndCloses(port));
@@ -152,7 +138,7 @@ TEST(StandIn, SettingsItCannotUseLeaveAnAgentThatDoesNotAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string port = std::to_string(FreePort());
+        const std::string port = std::to_string(support::ClosedPort());
         const Agent agent(Replace(c.iniLines, "PORT", port));
         const std::string logged = Replace(c.logged, "PORT", port);
         ASSERT_TRUE(agent.Logged(logged.empty() ? kStarted : logged)) << agent.Log();
@@ -165,9 +151,8 @@ TEST(StandIn, SettingsItCannotUseLeaveAnAgentThatDoesNotAnswer) {
 }
 
 TEST(StandIn, PortHeldByAnotherLeavesAnAgentThatDoesNotAnswer) {
-    const Socket holder;
-    const u_short port = FreePort();
-    ASSERT_TRUE(Bind(holder, port) && listen(holder.get(), 1) == 0) << WSAGetLastError();
+    const support::Loopback holder;
+    const u_short port = holder.Port();
     const Agent agent("[StandIn]\r\nListenPort=" + std::to_string(port));
     ASSERT_TRUE(agent.Logged("not listening: cannot listen on 127.0.0.1:" + std::to_string(port)))
         << agent.Log();
