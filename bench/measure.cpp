@@ -1,9 +1,12 @@
 // Whole-process figures, each against a baseline measured in the same run with the runs of the
 // two alternating: the controller's start-up and peak memory against a program that shows one
 // window, the stopper until the agent is gone against a program that does nothing, and the
-// size and imported DLLs of both programs. Prints one table with met or MISSED per target.
+// size and imported DLLs of both programs; and, with the bench playing the LinkStation on
+// 127.0.0.1, how soon a boot wait ends once the disk answers and how quickly the window answers
+// while a probe hangs. Prints one table with met or MISSED per target.
 // Usage: bench_measure <dist folder> <agent stage folder> [runs]
 // The baselines bench_window.exe and bench_nothing.exe are taken from this program's folder.
+#include "Loopback.h"
 #include "MyFunctions.h"
 #include "PeImports.h"
 #include "Process.h"
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -119,6 +123,84 @@ Shown TimeShown(const std::wstring& exe, const std::wstring& dir, std::wstring_v
     return shown;
 }
 
+std::wstring WindowText(HWND w) {
+    wchar_t text[256] = L"";
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
+                        &copied);
+    return text;
+}
+
+bool WaitFor(const std::function<bool()>& done, double ms) {
+    for (const double start = Now(); !done(); Sleep(1))
+        if (Now() - start > ms) return false;
+    return true;
+}
+
+// The controller of the program folder, its settings naming the disk at that port and a
+// companion to open, powered on: its boot wait runs.
+struct Booting {
+    Booting(const fs::path& program, std::uint16_t port, const fs::path& companion)
+        : agents(L"REDodovevar.exe"), companions(companion.filename().wstring()) {
+        std::ofstream(program / "data" / "TidewakeSettings.ini")
+            << "[RaiDrive]\r\nPath=" << companion.string() << "\r\nRun=1\r\n"
+            << "[LinkStation]\r\nHost=127.0.0.1\r\nPort=" << port << "\r\n";
+        run = Process((program / "Tidewake.exe").wstring(), program.wstring());
+        WaitFor([&] { return (window = VisibleWindow(run.Id(), L"Tidewake")) != nullptr; }, 10000);
+        if (!window) return;
+        indicator = FindWindowExW(window, nullptr, nullptr, L"Off");
+        HWND button = FindWindowExW(window, nullptr, nullptr, L"Power On Linkstation");
+        PostMessageW(button, BM_CLICK, 0, 0);
+        if (!WaitFor([&] { return WindowText(button) == L"Shutdown LinkStation"; }, 10000))
+            window = nullptr;
+    }
+    ~Booting() {
+        support::KillAll(companions);
+        support::KillAll(agents);
+        if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+        if (!Ends(run, 10000)) TerminateProcess(run.Handle(), 1);
+    }
+    std::wstring agents, companions;
+    Process run;
+    HWND window = nullptr, indicator = nullptr;
+};
+
+// Milliseconds from the moment the disk begins to listen until the indicator reads "On" and the
+// companion runs; negative on failure. The disk comes up at a different point of the timer's
+// second in each run.
+double TimeAnswer(const fs::path& program, const fs::path& companion, double phaseMs) {
+    const std::uint16_t port = support::ClosedPort();
+    const Booting booting(program, port, companion);
+    if (!booting.window || !booting.indicator) return -1;
+    Sleep(static_cast<DWORD>(1000 + phaseMs));
+    const double start = Now();
+    const support::Loopback disk(support::Loopback::Kind::Answers, port);
+    const bool ended = WaitFor(
+        [&] {
+            return WindowText(booting.indicator) == L"On" &&
+                   GetProcessIdByName(companion.filename().c_str()) != 0;
+        },
+        10000);
+    return ended ? Now() - start : -1;
+}
+
+// Message round trips to the window while the boot wait's probes hang at a disk that never
+// answers, for a few of their one-second timeouts.
+std::vector<double> RoundTripsWhileHanging(const fs::path& program, const fs::path& companion) {
+    const support::Loopback disk(support::Loopback::Kind::Hangs);
+    const Booting booting(program, disk.Port(), companion);
+    std::vector<double> trips;
+    if (!booting.window) return trips;
+    for (const double end = Now() + 4000; Now() < end; Sleep(10)) {
+        const double start = Now();
+        DWORD_PTR result;
+        if (!SendMessageTimeoutW(booting.window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result))
+            return {};
+        trips.push_back(Now() - start);
+    }
+    return trips;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     size_t n = v.size();
@@ -218,6 +300,28 @@ int wmain(int argc, wchar_t** argv) {
         stops.push_back(s);
         nothings.push_back(n);
     }
+    // A companion that stays running, so that its start can be seen: the stand-in agent again.
+    const fs::path companionFolder = root / "companion";
+    fs::create_directories(companionFolder);
+    for (const wchar_t* f : {L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
+        fs::copy_file(stage / f, companionFolder / f);
+    fs::copy_file(stage / L"REDodovevar.exe", companionFolder / L"companion.exe");
+    const fs::path companion = companionFolder / L"companion.exe";
+    std::vector<double> answers;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = TimeAnswer(program, companion, 1000.0 * i / runs);
+        if (ms < 0) {
+            std::fprintf(stderr, "run %d failed: the boot wait did not end at the answer\n", i + 1);
+            return 1;
+        }
+        answers.push_back(ms);
+    }
+    const std::vector<double> trips = RoundTripsWhileHanging(program, companion);
+    if (trips.empty()) {
+        std::fprintf(stderr, "the window did not answer while a probe hung\n");
+        return 1;
+    }
+
     std::error_code ec;
     fs::remove_all(root, ec);
     if (!hadKey) RegDeleteTreeW(HKEY_CURRENT_USER, kPositionKey);
@@ -229,6 +333,8 @@ int wmain(int argc, wchar_t** argv) {
     Row("  baseline: do-nothing program, ms", nothings);
     Row("Tidewake.exe peak working set when shown, KiB", peaks);
     Row("  baseline: one-window program, KiB", windowPeaks);
+    Row("disk answers until On and companion open, ms", answers);
+    Row("window round trip while a probe hangs, ms", trips);
 
     Executable programs[] = {{"Tidewake.exe", dist / "Tidewake.exe", 400},
                              {"anhalten.exe", dist / "data" / "anhalten.exe", 100}};
@@ -266,6 +372,11 @@ int wmain(int argc, wchar_t** argv) {
         const std::string what = std::string(e.name) + " imports system DLLs only";
         Target(what.c_str(), text, system == e.imports.size() && e.imports.count("kernel32.dll"));
     }
+    std::snprintf(text, sizeof text, "%.0f ms", Median(answers));
+    Target("boot wait ends 1.1 s after the answer (median)", text, Median(answers) <= 1100);
+    const double slowest = *std::max_element(trips.begin(), trips.end());
+    std::snprintf(text, sizeof text, "%.1f ms", slowest);
+    Target("window answers under 50 ms while a probe hangs", text, slowest < 50);
     std::printf("%-46s %15.2fx   (no target)\n", "peak memory against the one-window program",
                 Median(peaks) / Median(windowPeaks));
     return 0;

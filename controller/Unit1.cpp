@@ -217,7 +217,8 @@ void TForm1::SetLinkStationAddress(const LinkStationAddress& address) {
 }
 
 void TForm1::AskLinkStation() {
-    if (!linkStation_.host.empty()) probe_.Start(linkStation_.host, linkStation_.port);
+    if (!linkStation_.host.empty() && probe_.Start(linkStation_.host, linkStation_.port))
+        asked_ = linkStation_;
 }
 
 void TForm1::ProbeTimerTimer(TObject*) {
@@ -232,8 +233,11 @@ LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void TForm1::ProbeDone(const ProbeOutcome& outcome) {
-    // An outcome for an address since switched off, or from before a change, is not shown.
-    if (linkStation_.host.empty()) return;
+    // An outcome for an address since changed or switched off says nothing about the disk.
+    if (asked_ != linkStation_) {
+        AskLinkStation();
+        return;
+    }
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t clock[16];

@@ -90,6 +90,8 @@ private:
     // The companion path as it was when the path dialog last opened.
     std::wstring pathBeforeDialog_;
     LinkStationAddress linkStation_;
+    // The address of the probe under way or last done.
+    LinkStationAddress asked_;
     // The time of the first probe that found no answer after the last answer; empty after one.
     std::wstring silentSince_;
     AsyncProbe probe_{Handle(), kProbeDoneMessage};

@@ -3,6 +3,7 @@
 #include "Driver.h"
 #include "Forms.h"
 #include "Layout.h"
+#include "Loopback.h"
 #include "Support.h"
 
 #include <commctrl.h>
@@ -131,6 +132,44 @@ TEST_F(EndToEnd, StopIsJudgedWhenTheStopperEndsAndAFailedStartIsReported) {
     EXPECT_EQ(AgentId(), 0u);
     EXPECT_FALSE(support::Exists(program_.AgentFolder() + L"\\REDodovevar.exe"));
 
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(tidewake.Wait(10000), 0u);
+}
+
+// The stand-in agent also plays the disk, answering two seconds after its start: the boot wait
+// ends at that answer instead of after its 120 ticks, and the companion opens once.
+TEST_F(EndToEnd, BootWaitEndsWhenTheStandInLinkStationAnswers) {
+    const std::string port = std::to_string(support::ClosedPort());
+    const std::wstring ini = program_ / L"data\\nasexo.ini";
+    support::WriteFile(ini, support::ReadFile(ini) + "\r\n[StandIn]\r\nListenPort=" + port +
+                                "\r\nBootSeconds=2\r\n");
+    support::TempDir companion;
+    support::StageAgentCopy(companion.Path(), L"companion.exe");
+    const std::string companionPath = forms::Narrow(companion / L"companion.exe");
+    support::WriteFile(program_ / L"data\\TidewakeSettings.ini",
+                       "[RaiDrive]\r\nPath=" + companionPath + "\r\nRun=1\r\n[LinkStation]\r\n" +
+                           "Host=127.0.0.1\r\nPort=" + port + "\r\n");
+
+    support::Process tidewake;
+    HWND main = program_.Launch(tidewake);
+    ASSERT_NE(main, nullptr);
+    HWND indicator = support::FindChild(main, L"Off");
+    ASSERT_NE(indicator, nullptr);
+    HWND button = support::FindChild(main, L"Power On Linkstation");
+    HWND bar = FindWindowExW(main, nullptr, PROGRESS_CLASSW, nullptr);
+    PostMessageW(button, BM_CLICK, 0, 0);
+    ASSERT_TRUE(Poll([&] { return Text(button) == L"Shutdown LinkStation"; }));
+
+    // Far less than the 120 ticks the wait would otherwise take.
+    ASSERT_TRUE(Poll([&] { return Text(indicator) == L"On"; }, 30000)) << Position(bar);
+    EXPECT_EQ(Position(bar), Maximum(bar));
+    EXPECT_EQ(Maximum(bar), 120);
+    ASSERT_TRUE(Poll([] { return !support::ProcessIds(L"companion.exe").empty(); }));
+    EXPECT_EQ(support::ProcessIds(L"companion.exe").size(), 1u);
+    support::KillAll(L"companion.exe");
+
+    // Without the agent the window closes without asking.
+    support::KillAll(driver::kAgent);
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(tidewake.Wait(10000), 0u);
 }

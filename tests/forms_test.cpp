@@ -1,6 +1,7 @@
 // The forms library's semantics that the programs rely on, with small real forms.
 #include "Forms.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <uxtheme.h>
 
@@ -221,6 +222,51 @@ TEST_F(FormTest, StayOnTopSwitchesOnlyTheTopmostState) {
         EXPECT_EQ(GetActiveWindow(), main->Handle());
         EXPECT_FALSE(hidden.Visible());
     }
+}
+
+// The tooltips of this thread that know the control as a tool, and what each would show.
+std::vector<std::wstring> HintsOf(HWND control) {
+    struct Search {
+        HWND control;
+        std::vector<std::wstring> texts;
+    } search{control, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(lp);
+            wchar_t cls[64];
+            GetClassNameW(w, cls, 64);
+            if (_wcsicmp(cls, TOOLTIPS_CLASSW) != 0) return TRUE;
+            wchar_t text[256] = L"";
+            TOOLINFOW tool{sizeof tool};
+            tool.uFlags = TTF_IDISHWND;
+            tool.hwnd = GetParent(s.control);
+            tool.uId = reinterpret_cast<UINT_PTR>(s.control);
+            tool.lpszText = text;
+            if (SendMessageW(w, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) {
+                SendMessageW(w, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+                s.texts.push_back(text);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.texts;
+}
+
+// One tooltip per control, made only for a text: an empty hint on a control that never had one
+// costs no window, since a window the form owns would change how it stacks.
+TEST_F(FormTest, HintIsOneTooltipMadeOnlyForAText) {
+    TLabel label(main.get(), {8, 8, 40, 13}, L"Off", {});
+    label.SetHint(L"");
+    EXPECT_TRUE(HintsOf(label.Handle()).empty());
+    label.SetHint(L"Answered in 3 ms at 14:02:11");
+    EXPECT_EQ(HintsOf(label.Handle()), std::vector<std::wstring>{L"Answered in 3 ms at 14:02:11"});
+    label.SetHint(L"No answer since 14:01:40");
+    EXPECT_EQ(HintsOf(label.Handle()), std::vector<std::wstring>{L"No answer since 14:01:40"});
+    label.SetHint(L"");
+    EXPECT_EQ(HintsOf(label.Handle()), std::vector<std::wstring>{L""});
+    main->SetFormStyle(TFormStyle::fsStayOnTop);
+    EXPECT_TRUE(support::Topmost(main->Handle()));
 }
 
 // ---- Modal forms ----

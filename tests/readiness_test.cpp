@@ -46,7 +46,9 @@ TEST(Probe, OutcomesOnLoopback) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(outcome.result, c.expected);
         // A timeout cannot end early: this tells a hang from a refusal.
-        if (c.waitsForTheTimeout) EXPECT_GE(took, std::chrono::milliseconds(kProbeTimeoutMs - 20));
+        if (c.waitsForTheTimeout) {
+            EXPECT_GE(took, std::chrono::milliseconds(kProbeTimeoutMs - 20));
+        }
     }
 }
 
@@ -228,6 +230,20 @@ TEST_F(Readiness, IndicatorFollowsTheDiskBetweenWaits) {
     EXPECT_TRUE(Tooltip().starts_with(L"No answer since ")) << Narrow(Tooltip());
 }
 
+// A probe of the old address still under way when the address changes says nothing about the
+// new one: the new address is asked as soon as it is done.
+TEST_F(Readiness, NewAddressTakesOverFromAProbeUnderWay) {
+    const Loopback hangs(Loopback::Kind::Hangs);
+    const Loopback answers;
+    SetAddress(hangs.Port());
+    Start();
+    Form1->LabelAnAus.SetHint(L"");
+    Form1->SetLinkStationAddress({L"127.0.0.1", answers.Port()});
+    ASSERT_TRUE(Probed());
+    EXPECT_TRUE(Tooltip().starts_with(L"Answered in ")) << Narrow(Tooltip());
+    EXPECT_EQ(Indicator(), L"On");
+}
+
 // The disk answers a few ticks into the boot: the wait ends at that answer, and the companion
 // opens once.
 TEST_F(Readiness, BootWaitEndsAtTheFirstAnswer) {
@@ -318,6 +334,18 @@ TEST_F(Readiness, ShutdownWaitLeavesTheIndicatorAlone) {
     EXPECT_EQ(Indicator(), L"On");
     Ticks(359);
     EXPECT_EQ(Indicator(), L"Off");
+}
+
+// The indicator's tooltip belongs to the window: the pin still switches it on top and back.
+TEST_F(Readiness, PinWorksWithTheTooltip) {
+    SetAddress(support::ClosedPort());
+    Start();
+    ASSERT_TRUE(Probed());
+    for (const TFormStyle expected : {TFormStyle::fsStayOnTop, TFormStyle::fsNormal}) {
+        Form1->StayOnTopBtnClick(&Form1->StayOnTopBtn);
+        EXPECT_EQ(Form1->FormStyle(), expected);
+        EXPECT_EQ(support::Topmost(Form1->Handle()), expected == TFormStyle::fsStayOnTop);
+    }
 }
 
 // ---- without an address ----
