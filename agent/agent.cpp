@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "Socket.h"
+
 namespace {
 
 enum ExitCode : int {
@@ -103,20 +105,6 @@ Function findExport(const Library& library, const char* name) {
     return reinterpret_cast<Function>(
         reinterpret_cast<void (*)()>(GetProcAddress(library.get(), name)));
 }
-
-class Socket {
-public:
-    explicit Socket(SOCKET socket) : socket_(socket) {}
-    ~Socket() {
-        if (socket_ != INVALID_SOCKET) closesocket(socket_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    SOCKET get() const { return socket_; }
-
-private:
-    SOCKET socket_;
-};
 
 // Digits only, so that signs, spaces within and trailing junk are refused rather than read
 // as far as they go.

@@ -3,32 +3,14 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <algorithm>
-#include <chrono>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include "Guards.h"
+#include "Socket.h"
 
 namespace {
 
 using UniqueAddresses = UniqueOf<ADDRINFOW*, FreeAddrInfoW>;
-
-class Socket {
-public:
-    explicit Socket(const ADDRINFOW& address)
-        : socket_(WSASocketW(address.ai_family, address.ai_socktype, address.ai_protocol, nullptr,
-                             0, WSA_FLAG_NO_HANDLE_INHERIT)) {}
-    ~Socket() {
-        if (socket_ != INVALID_SOCKET) closesocket(socket_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    SOCKET get() const { return socket_; }
-
-private:
-    SOCKET socket_;
-};
 
 class Winsock {
 public:
@@ -45,10 +27,19 @@ private:
     bool ok_;
 };
 
+// Milliseconds on a steady clock, finer than the system tick: an answer on the local network
+// takes a few.
+double NowMs() {
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 // True once the connection to one address has succeeded before the deadline.
-bool Connects(const ADDRINFOW& address, std::chrono::steady_clock::time_point deadline,
-              HANDLE cancel) {
-    const Socket socket(address);
+bool Connects(const ADDRINFOW& address, double deadline, HANDLE cancel) {
+    const Socket socket(WSASocketW(address.ai_family, address.ai_socktype, address.ai_protocol,
+                                   nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
     const UniqueHandle connected(WSACreateEvent());
     if (socket.get() == INVALID_SOCKET || !connected) return false;
     // Makes the socket non-blocking: the wait below is the only one.
@@ -56,11 +47,10 @@ bool Connects(const ADDRINFOW& address, std::chrono::steady_clock::time_point de
     if (connect(socket.get(), address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0)
         return true;
     if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const double left = deadline - NowMs();
     const HANDLE events[] = {connected.get(), cancel};
-    const DWORD woken = WaitForMultipleObjects(
-        cancel ? 2 : 1, events, FALSE, static_cast<DWORD>(std::max<long long>(0, left.count())));
+    const DWORD woken = WaitForMultipleObjects(cancel ? 2 : 1, events, FALSE,
+                                               left > 0 ? static_cast<DWORD>(left + 0.5) : 0);
     if (woken != WAIT_OBJECT_0) return false;
     WSANETWORKEVENTS happened{};
     return WSAEnumNetworkEvents(socket.get(), connected.get(), &happened) == 0 &&
@@ -82,15 +72,12 @@ ProbeOutcome ProbeOnce(const std::wstring& host, std::uint16_t port, DWORD timeo
         return {ProbeResult::UnknownHost};
     const UniqueAddresses addresses(found);
     // The timeout counts from here: resolving is not the disk's doing.
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    const double start = NowMs();
+    const double deadline = start + timeoutMs;
     for (const ADDRINFOW* address = found; address; address = address->ai_next) {
-        if (Connects(*address, deadline, cancel)) {
-            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start);
-            return {ProbeResult::Answers, static_cast<DWORD>(took.count())};
-        }
-        if (std::chrono::steady_clock::now() >= deadline) break;
+        if (Connects(*address, deadline, cancel))
+            return {ProbeResult::Answers, static_cast<DWORD>(NowMs() - start + 0.5)};
+        if (NowMs() >= deadline) break;
     }
     return {ProbeResult::NoAnswer};
 }
@@ -107,10 +94,34 @@ std::wstring ProbeResultText(const ProbeOutcome& outcome) {
 // Owned jointly by the prober and its worker, so that a worker outliving an abandoned probe
 // finds no window to post to instead of a freed object.
 struct AsyncProbe::Shared {
-    std::mutex mutex;
+    SRWLOCK lock = SRWLOCK_INIT;
     HWND window;
     UniqueHandle cancel{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
+
+namespace {
+
+struct Job {
+    std::shared_ptr<AsyncProbe::Shared> shared;
+    UINT message;
+    std::wstring host;
+    std::uint16_t port;
+};
+
+}  // namespace
+
+DWORD WINAPI AsyncProbe::Work(void* parameter) {
+    const std::unique_ptr<Job> job(static_cast<Job*>(parameter));
+    Shared& shared = *job->shared;
+    const ProbeOutcome outcome =
+        ProbeOnce(job->host, job->port, kProbeTimeoutMs, shared.cancel.get());
+    AcquireSRWLockExclusive(&shared.lock);
+    if (shared.window)
+        PostMessageW(shared.window, job->message, static_cast<WPARAM>(outcome.result),
+                     static_cast<LPARAM>(outcome.milliseconds));
+    ReleaseSRWLockExclusive(&shared.lock);
+    return 0;
+}
 
 AsyncProbe::AsyncProbe(HWND window, UINT message)
     : shared_(std::make_shared<Shared>()), message_(message) {
@@ -118,22 +129,19 @@ AsyncProbe::AsyncProbe(HWND window, UINT message)
 }
 
 AsyncProbe::~AsyncProbe() {
-    {
-        const std::lock_guard lock(shared_->mutex);
-        shared_->window = nullptr;
-    }
+    AcquireSRWLockExclusive(&shared_->lock);
+    shared_->window = nullptr;
+    ReleaseSRWLockExclusive(&shared_->lock);
     SetEvent(shared_->cancel.get());
 }
 
 bool AsyncProbe::Start(const std::wstring& host, std::uint16_t port) {
     if (busy_) return false;
-    std::thread([shared = shared_, message = message_, host, port] {
-        const ProbeOutcome outcome = ProbeOnce(host, port, kProbeTimeoutMs, shared->cancel.get());
-        const std::lock_guard lock(shared->mutex);
-        if (shared->window)
-            PostMessageW(shared->window, message, static_cast<WPARAM>(outcome.result),
-                         static_cast<LPARAM>(outcome.milliseconds));
-    }).detach();
+    auto job = std::make_unique<Job>(Job{shared_, message_, host, port});
+    const HANDLE worker = CreateThread(nullptr, 0, Work, job.get(), 0, nullptr);
+    if (!worker) return false;
+    job.release();
+    CloseHandle(worker);
     busy_ = true;
     return true;
 }

@@ -42,8 +42,10 @@ public:
     // The outcome that the posted message carries; the prober is free again.
     ProbeOutcome Received(WPARAM wp, LPARAM lp);
 
-private:
     struct Shared;
+
+private:
+    static DWORD WINAPI Work(void* job);
     std::shared_ptr<Shared> shared_;
     UINT message_;
     bool busy_ = false;

@@ -159,23 +159,8 @@ TEST_F(AddressDialog, TestSaysWhetherTheAddressAnswersAndStoresNothing) {
 }
 
 // Each way out first starts a test, which the closed dialog abandons.
-struct DismissCase {
-    const char* name;
-    void (*dismiss)(HWND);
-};
-
-void PrintTo(const DismissCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const DismissCase kDismissals[] = {
-    {"CancelButton", [](HWND w) { support::PressButton(w, L"Cancel"); }},
-    {"Escape", [](HWND w) { support::PressKey(w, VK_ESCAPE); }},
-    {"CloseBox", support::CloseBox},
-};
-
 class AddressDialogDismissed : public AddressDialog,
-                               public testing::WithParamInterface<DismissCase> {};
+                               public testing::WithParamInterface<support::Dismissal> {};
 
 TEST_P(AddressDialogDismissed, ChangesNothing) {
     StartWithAddress();
@@ -195,7 +180,7 @@ TEST_P(AddressDialogDismissed, ChangesNothing) {
     EXPECT_EQ(Form1->LinkStation(), (LinkStationAddress{L"127.0.0.1", 445}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, AddressDialogDismissed, testing::ValuesIn(kDismissals),
+INSTANTIATE_TEST_SUITE_P(Ways, AddressDialogDismissed, testing::ValuesIn(support::kDismissals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AddressDialog, EnterAppliesAndTheDialogIsCentredOverTheMainWindow) {

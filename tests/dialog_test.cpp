@@ -88,21 +88,11 @@ protected:
     const std::wstring companion = files / L"companion.exe";
 };
 
-struct DismissCase {
-    const char* name;
-    void (*dismiss)(HWND);
-};
+// Esc is not among them: the path dialog binds no key to Cancel.
+const support::Dismissal kPathDismissals[] = {support::kCancelButton, support::kCloseBox};
 
-void PrintTo(const DismissCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const DismissCase kDismissals[] = {
-    {"CancelButton", [](HWND w) { support::PressButton(w, L"Cancel"); }},
-    {"CloseBox", support::CloseBox},
-};
-
-class PathDialogDismissed : public PathDialog, public testing::WithParamInterface<DismissCase> {};
+class PathDialogDismissed : public PathDialog,
+                            public testing::WithParamInterface<support::Dismissal> {};
 
 TEST_P(PathDialogDismissed, TypedTextGivesWayToTheOldOne) {
     support::Answer a(kPathDialog, [&](HWND w) {
@@ -116,7 +106,7 @@ TEST_P(PathDialogDismissed, TypedTextGivesWayToTheOldOne) {
     EXPECT_FALSE(IsWindowVisible(Form2->Handle()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, PathDialogDismissed, testing::ValuesIn(kDismissals),
+INSTANTIATE_TEST_SUITE_P(Ways, PathDialogDismissed, testing::ValuesIn(kPathDismissals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PathDialog, BrowsingAloneConfirmsNothing) {
@@ -354,28 +344,13 @@ TEST_F(CloseGuard, OkClosesAndTheAgentKeepsRunning) {
     EXPECT_TRUE(support::Exists(ControllerFixture::SettingsFile()));
 }
 
-struct VetoCase {
-    const char* name;
-    void (*answer)(HWND);
-};
-
-void PrintTo(const VetoCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const VetoCase kVetoes[] = {
-    {"CancelButton", [](HWND w) { support::PressButton(w, L"Cancel"); }},
-    {"Escape", [](HWND w) { support::PressKey(w, VK_ESCAPE); }},
-    {"CloseBox", support::CloseBox},
-};
-
-class CloseVetoed : public CloseGuard, public testing::WithParamInterface<VetoCase> {};
+class CloseVetoed : public CloseGuard, public testing::WithParamInterface<support::Dismissal> {};
 
 TEST_P(CloseVetoed, WindowStaysAndTheWorkingDirectoryComesBack) {
     StartAgent();
     support::TempDir elsewhere;
     SetCurrentDirectoryW(elsewhere.Path().c_str());
-    support::Answer a(L"Notice", GetParam().answer);
+    support::Answer a(L"Notice", GetParam().dismiss);
     Form1->Close();
     ASSERT_TRUE(a.Done());
     EXPECT_FALSE(Application.Terminated);
@@ -385,7 +360,7 @@ TEST_P(CloseVetoed, WindowStaysAndTheWorkingDirectoryComesBack) {
     EXPECT_TRUE(agentProcess.Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CloseVetoed, testing::ValuesIn(kVetoes),
+INSTANTIATE_TEST_SUITE_P(Answers, CloseVetoed, testing::ValuesIn(support::kDismissals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CloseGuard, WorkingDirectoryComesBackAlsoWithoutTheAgent) {

@@ -4,6 +4,7 @@
 #include <winsock2.h>
 
 #include "Loopback.h"
+#include "Socket.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,9 @@ const struct Winsock {
     ~Winsock() { WSACleanup(); }
 } winsock;
 
-class Socket {
-public:
-    Socket() : socket_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {}
-    ~Socket() { closesocket(socket_); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    SOCKET get() const { return socket_; }
-
-private:
-    SOCKET socket_;
-};
+Socket Tcp() {
+    return Socket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+}
 
 sockaddr_in LoopbackAddress(u_short port) {
     sockaddr_in address{};
@@ -47,12 +40,12 @@ bool Connect(const Socket& s, u_short port) {
 }
 
 bool Answers(u_short port) {
-    return Connect(Socket(), port);
+    return Connect(Tcp(), port);
 }
 
 // The connection is taken and closed by the other side at once, as the disk's probe expects.
 bool AnswersAndCloses(u_short port) {
-    const Socket s;
+    const Socket s = Tcp();
     if (!Connect(s, port)) return false;
     const DWORD timeoutMs = 10000;
     setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),

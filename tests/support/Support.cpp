@@ -281,6 +281,11 @@ void CloseBox(HWND dialog) {
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+const Dismissal kCancelButton{"CancelButton", [](HWND w) { PressButton(w, L"Cancel"); }};
+const Dismissal kEscape{"Escape", [](HWND w) { PressKey(w, VK_ESCAPE); }};
+const Dismissal kCloseBox{"CloseBox", CloseBox};
+const Dismissal kDismissals[3] = {kCancelButton, kEscape, kCloseBox};
+
 ScopedEnv::ScopedEnv(const std::wstring& name, const wchar_t* value) : name_(name) {
     wchar_t buf[32768];
     DWORD n = GetEnvironmentVariableW(name.c_str(), buf, 32768);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -102,6 +103,18 @@ private:
 void PressButton(HWND dialog, const std::wstring& caption);
 void PressKey(HWND dialog, UINT vk);
 void CloseBox(HWND dialog);
+
+// The ways a user says no to a modal window, for tables of cases.
+struct Dismissal {
+    const char* name;
+    void (*dismiss)(HWND);
+};
+inline void PrintTo(const Dismissal& d, std::ostream* os) {
+    *os << d.name;
+}
+extern const Dismissal kCancelButton, kEscape, kCloseBox;
+// All of them: the Cancel button, Esc and the close box.
+extern const Dismissal kDismissals[3];
 // All child texts of a window joined by '|'.
 std::wstring ChildTexts(HWND w);
 
