@@ -126,8 +126,9 @@ void DailyUse::Changed() {
         startPress_ = PowerPress::None;
         PostMessageW(form_.Handle(), kRemoteMessage, static_cast<WPARAM>(press), 0);
     }
-    const PowerState state =
-        StateShown(form_.Button1.Caption() == kShutdownCaption, form_.Timer1.Interval() != 0);
+    const PowerState state = StateShown(form_.Button1.Caption() == kShutdownCaption,
+                                        form_.Timer1.Interval() != 0,
+                                        form_.LabelAnAus.Caption() == L"On");
     const bool waitEnded = (lastState_ == PowerState::Booting && state == PowerState::On) ||
                            (lastState_ == PowerState::ShuttingDown && state == PowerState::Off);
     lastState_ = state;

@@ -4,9 +4,9 @@
 
 #include <cwchar>
 
-PowerState StateShown(bool shutdownMode, bool waiting) {
-    if (shutdownMode) return waiting ? PowerState::Booting : PowerState::On;
-    return waiting ? PowerState::ShuttingDown : PowerState::Off;
+PowerState StateShown(bool shutdownMode, bool waiting, bool indicatorOn) {
+    if (waiting) return shutdownMode ? PowerState::Booting : PowerState::ShuttingDown;
+    return indicatorOn ? PowerState::On : PowerState::Off;
 }
 
 std::wstring TrayTip(PowerState state, const std::wstring& status, int secondsLeft) {

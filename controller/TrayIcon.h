@@ -9,8 +9,9 @@
 
 enum class PowerState { Off, Booting, On, ShuttingDown };
 
-// The state as the window shows it: the power mode and whether a wait runs.
-PowerState StateShown(bool shutdownMode, bool waiting);
+// The state as the window shows it: during a wait the power mode says which one runs; between
+// waits the indicator says on or off (it follows the disk's answers once an address is set).
+PowerState StateShown(bool shutdownMode, bool waiting, bool indicatorOn);
 // The tooltip: during a wait the status text with the time left ("1:35 left").
 std::wstring TrayTip(PowerState state, const std::wstring& status, int secondsLeft);
 // The icon resource of a state.

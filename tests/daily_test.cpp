@@ -139,10 +139,14 @@ TEST(AutoStartValue, NamesOnlyThatExecutable) {
 }
 
 TEST(TrayText, StateAndTipFollowTheWindow) {
-    EXPECT_EQ(StateShown(false, false), PowerState::Off);
-    EXPECT_EQ(StateShown(true, true), PowerState::Booting);
-    EXPECT_EQ(StateShown(true, false), PowerState::On);
-    EXPECT_EQ(StateShown(false, true), PowerState::ShuttingDown);
+    EXPECT_EQ(StateShown(false, false, false), PowerState::Off);
+    EXPECT_EQ(StateShown(true, true, false), PowerState::Booting);
+    EXPECT_EQ(StateShown(true, false, true), PowerState::On);
+    EXPECT_EQ(StateShown(false, true, true), PowerState::ShuttingDown);
+    // Between waits the indicator decides: a boot that ended without an answer from the disk,
+    // and a disk that another PC keeps up.
+    EXPECT_EQ(StateShown(true, false, false), PowerState::Off);
+    EXPECT_EQ(StateShown(false, false, true), PowerState::On);
 
     struct Case {
         PowerState state;
