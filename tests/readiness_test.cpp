@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "Agent.h"
 #include "ControllerFixture.h"
@@ -228,6 +230,32 @@ TEST_F(Readiness, IndicatorFollowsTheDiskBetweenWaits) {
     ASSERT_TRUE(ProbedAgain());
     EXPECT_EQ(Indicator(), L"Off");
     EXPECT_TRUE(Tooltip().starts_with(L"No answer since ")) << Narrow(Tooltip());
+}
+
+// The network never holds up the window: a message sent to it while a probe hangs is answered
+// before that probe's outcome arrives. Tried a few times, so that a sender that the scheduler
+// keeps waiting through a whole timeout cannot fail it; a window that waits for the probe
+// fails every time.
+TEST_F(Readiness, WindowAnswersWhileAProbeHangs) {
+    const Loopback hangs(Loopback::Kind::Hangs);
+    SetAddress(hangs.Port());
+    Start();
+    bool answeredFirst = false;
+    for (int attempt = 0; attempt < 5 && !answeredFirst; ++attempt) {
+        ASSERT_TRUE(Probed());
+        Form1->LabelAnAus.SetHint(L"");
+        Form1->ProbeTimerTimer(&Form1->ProbeTimer);
+        const HWND window = Form1->Handle();
+        std::atomic<bool> answered{false};
+        std::thread sender([&] {
+            SendMessageW(window, WM_NULL, 0, 0);
+            answered = true;
+        });
+        EXPECT_TRUE(support::PumpUntil([&] { return answered.load(); }));
+        answeredFirst = Tooltip().empty();
+        sender.join();
+    }
+    EXPECT_TRUE(answeredFirst);
 }
 
 // A probe of the old address still under way when the address changes says nothing about the
