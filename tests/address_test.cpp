@@ -40,10 +40,32 @@ protected:
     static bool Probing() { return Form1->ProbeTimer.Interval() != 0; }
 };
 
-TEST(LinkStationAddressParse, TheLongestNameThatDnsCarriesIsTaken) {
-    // Not through Apply: the main window would then ask the network for that name.
-    const auto parsed = ParseLinkStationAddress(std::wstring(253, L'a'), L"445");
-    EXPECT_TRUE(std::holds_alternative<LinkStationAddress>(parsed));
+// The host's rules, away from any window: a host the rules let through by mistake would be
+// looked up on the network, and only loopback may be.
+TEST(LinkStationAddressParse, HostRules) {
+    struct Case {
+        std::wstring host;
+        const wchar_t* refusal;  // none when the host is taken
+    };
+    const Case cases[] = {
+        {L"", nullptr},
+        {L"::1", nullptr},
+        {std::wstring(253, L'a'), nullptr},
+        {L"local host", kHostMessage},
+        {L"local\thost", kHostMessage},
+        {L"local\x01"
+         L"host",
+         kHostMessage},
+        {std::wstring(254, L'a'), L"The host name is longer than 253 characters."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.host));
+        const auto parsed = ParseLinkStationAddress(c.host, L"445");
+        if (c.refusal)
+            EXPECT_EQ(std::get<std::wstring>(parsed), c.refusal);
+        else
+            EXPECT_EQ(std::get<LinkStationAddress>(parsed), (LinkStationAddress{c.host, 445}));
+    }
 }
 
 TEST_F(AddressDialog, ShowsTheAddressInUseAndTheFileSharingPortWithoutOne) {
@@ -71,12 +93,8 @@ TEST_F(AddressDialog, RefusedFieldsSayWhyAndChangeNothing) {
         {L"127.0.0.1", L"", kPortMessage},
         {L"127.0.0.1", L"44 5", kPortMessage},
         {L"", L"", kPortMessage},
-        {L"link station", L"445", kHostMessage},
-        {L"link\tstation", L"445", kHostMessage},
-        {L"link\x01"
-         L"station",
-         L"445", kHostMessage},
-        {std::wstring(254, L'a'), L"445", L"The host name is longer than 253 characters."},
+        // A refused host goes the same way; which ones are refused is the parser's to say.
+        {L"127.0.0.1 ", L"445", kHostMessage},
     };
     TAddressForm dialog(*Form1);
     for (const Case& c : cases) {

@@ -379,8 +379,8 @@ TEST_F(Readiness, PinWorksWithTheTooltip) {
 // ---- without an address ----
 
 TEST_F(Readiness, WithoutAnAddressNothingIsAsked) {
-    for (const char* settings :
-         {"", "[LinkStation]\r\nHost=\r\nPort=445\r\n", "[LinkStation]\r\nHost=has blank\r\n"}) {
+    for (const char* settings : {"", "[LinkStation]\r\nHost=\r\nPort=445\r\n",
+                                 "[LinkStation]\r\nHost=127.0.0.1\r\nPort=0\r\n"}) {
         SCOPED_TRACE(settings);
         if (*settings) support::WriteFile(SettingsFile(), settings);
         Start();
