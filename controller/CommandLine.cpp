@@ -2,14 +2,12 @@
 
 #include <windows.h>
 #include <shellapi.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cwctype>
 #include <string_view>
 
 #include "Agent.h"
-#include "Guards.h"
 #include "MyFunctionsProcess.h"
 
 namespace {
@@ -81,22 +79,8 @@ int ShowCommandLineError(const std::wstring& invalid) {
     return kBadCommandLineExit;
 }
 
-// The agent as the power button sees it, but only in this session: another user's agent keeps
+// The agent as the power button sees it: only in this session, since another user's agent keeps
 // another user's disk up.
 int StatusExitCode() {
-    DWORD ownSession = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &ownSession);
-    HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (raw == INVALID_HANDLE_VALUE) return 1;
-    UniqueHandle snapshot(raw);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(raw, &entry); more; more = Process32NextW(raw, &entry)) {
-        DWORD session = 0;
-        const std::wstring_view name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
-        if (ProcessNameMatches(name, agent::kExecutable) &&
-            ProcessIdToSessionId(entry.th32ProcessID, &session) && session == ownSession)
-            return 0;
-    }
-    return 1;
+    return GetProcessIdByName(agent::kExecutable) != 0 ? 0 : 1;
 }

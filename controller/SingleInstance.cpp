@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -30,7 +31,7 @@ COPYDATASTRUCT RemoteCommandData(RemoteCommand command) {
 
 std::optional<RemoteCommand> ReadRemoteCommand(const COPYDATASTRUCT& data) {
     if (data.dwData != kCommandTag || !data.lpData) return std::nullopt;
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < std::size(kWords); ++i)
         if (data.cbData == kWords[i].size() * sizeof(wchar_t) &&
             std::memcmp(data.lpData, kWords[i].data(), data.cbData) == 0)
             return static_cast<RemoteCommand>(i);
@@ -52,14 +53,14 @@ void SingleInstance::Publish(HWND main) {
             reinterpret_cast<std::uint64_t>(main);
 }
 
-int SingleInstance::HandOver(const CommandLine& command) const {
-    if (!view_ || (command.minimized && command.press == PowerPress::None)) return 0;
+void SingleInstance::HandOver(const CommandLine& command) const {
+    if (!view_ || (command.minimized && command.press == PowerPress::None)) return;
     auto published = [this] {
         return reinterpret_cast<HWND>(static_cast<volatile std::uint64_t*>(view_.get())[0]);
     };
     HWND main = nullptr;
     for (DWORD waited = 0; !(main = published()) && waited < kWindowWaitMs; waited += 50) Sleep(50);
-    if (!main) return 0;
+    if (!main) return;
     const RemoteCommand remote = RemoteCommandFor(command.press);
     // Only the program the user just started may pass on its right to come to the front.
     DWORD pid = 0;
@@ -69,5 +70,4 @@ int SingleInstance::HandOver(const CommandLine& command) const {
     DWORD_PTR result = 0;
     SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
                         kWindowWaitMs, &result);
-    return 0;
 }

@@ -27,8 +27,8 @@ public:
     // Tells later starts where the main window is.
     void Publish(HWND main);
     // Hands the press to the running instance, or brings its window forward when there is
-    // none (a start with /minimized alone asks nothing of it); the exit code.
-    int HandOver(const CommandLine& command) const;
+    // none (a start with /minimized alone asks nothing of it).
+    void HandOver(const CommandLine& command) const;
 
 private:
     UniqueHandle mapping_;

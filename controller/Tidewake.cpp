@@ -13,7 +13,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!command.invalid.empty()) return ShowCommandLineError(command.invalid);
     if (command.status) return StatusExitCode();
     SingleInstance instance;
-    if (!instance.First()) return instance.HandOver(command);
+    if (!instance.First()) {
+        instance.HandOver(command);
+        return 0;
+    }
 
     forms::Application.Initialize();
     forms::Application.Title = L"Tidewake";

@@ -40,7 +40,6 @@ public:
 
     PowerState State() const { return state_; }
     const std::wstring& Tip() const { return tip_; }
-    HWND Owner() const { return owner_; }
     static constexpr UINT kId = 1;
 
 private:

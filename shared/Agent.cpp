@@ -4,6 +4,8 @@
 
 #include <shlobj.h>
 
+#include "MyFunctionsSystem.h"
+
 namespace agent {
 
 namespace {
@@ -17,14 +19,6 @@ bool IsAbsolute(const std::wstring& path) {
 }
 
 }  // namespace
-
-std::wstring RoamingAppData() {
-    PWSTR raw = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw))) folder = raw;
-    CoTaskMemFree(raw);
-    return folder;
-}
 
 std::wstring ExecutablePath() {
     std::wstring path(32768, L'\0');
@@ -46,7 +40,7 @@ std::wstring AgentFolder() {
     appData.resize(
         GetEnvironmentVariableW(L"AppData", appData.data(), static_cast<DWORD>(appData.size())));
     // Anything else would put the agent where other accounts may write, such as a drive's root.
-    if (!IsAbsolute(appData)) appData = RoamingAppData();
+    if (!IsAbsolute(appData)) appData = GetSpecialFolderPath(CSIDL_APPDATA);
     return appData + L"\\Tidewake";
 }
 

@@ -18,8 +18,6 @@ std::wstring ExecutablePath();
 std::wstring ExecutableFolder();
 // "data" below the executable's folder: the agent's files and the stopper.
 std::wstring DataFolder();
-// The roaming application-data folder as the system knows it; empty when it cannot say.
-std::wstring RoamingAppData();
 // %AppData%\Tidewake; the system's roaming application-data folder when AppData is unset,
 // empty or not an absolute path.
 std::wstring AgentFolder();

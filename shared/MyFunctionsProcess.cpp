@@ -9,6 +9,10 @@ namespace {
 // How long an ended process may take to be gone from the list.
 constexpr DWORD kEndWaitMs = 5000;
 
+bool ProcessNameMatches(std::wstring_view exeName, std::wstring_view text) {
+    return !text.empty() && exeName.find(text) != std::wstring_view::npos;
+}
+
 // Calls the visitor with the id of each process of the caller's session whose name matches, in
 // list order. Another user's processes on the same PC are none of this program's business.
 template <class Visit>
@@ -30,10 +34,6 @@ void ForEachMatch(std::wstring_view text, Visit visit) {
 }
 
 }  // namespace
-
-bool ProcessNameMatches(std::wstring_view exeName, std::wstring_view text) {
-    return !text.empty() && exeName.find(text) != std::wstring_view::npos;
-}
 
 DWORD GetProcessIdByName(std::wstring_view text) {
     DWORD result = 0;

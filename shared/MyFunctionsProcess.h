@@ -15,5 +15,3 @@ bool KillProcessById(DWORD id);
 // Ends every process of the caller's session whose executable file name contains the text.
 // False when one of them could not be ended.
 bool KillProcessesByName(std::wstring_view text);
-// Whether a process list entry's name matches the search text.
-bool ProcessNameMatches(std::wstring_view exeName, std::wstring_view text);

@@ -5,6 +5,7 @@
 // nothing that was there got lost. Generated cases come from a fixed seed; each case has its own
 // generator, so a failing one is replayed by setting TIDEWAKE_SWEEP_CASE to its number.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <atomic>
@@ -927,7 +928,7 @@ struct MadeHere {
 // An AppData that names no folder of its own takes the system's roaming application-data
 // folder, never a place at the current drive's root that other accounts may write.
 TEST_F(Sweep, AppDataNotAnAbsoluteFolder) {
-    const MadeHere roaming(agent::RoamingAppData() + L"\\Tidewake");
+    const MadeHere roaming(GetSpecialFolderPath(CSIDL_APPDATA) + L"\\Tidewake");
     ASSERT_GT(roaming.path.size(), std::wstring(L"\\Tidewake").size());
     const MadeHere root(support::ExeDir().substr(0, 2) + L"\\Tidewake");
     const wchar_t* values[] = {nullptr, L"", L"relative\\folder", L"\\rooted", L"C:relative"};
