@@ -10,6 +10,7 @@
 #include "MyFunctions.h"
 #include "PeImports.h"
 #include "Process.h"
+#include "Support.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,14 +123,6 @@ Shown TimeShown(const std::wstring& exe, const std::wstring& dir, std::wstring_v
     return shown;
 }
 
-std::wstring WindowText(HWND w) {
-    wchar_t text[256] = L"";
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
-                        &copied);
-    return text;
-}
-
 bool WaitFor(const std::function<bool()>& done, double ms) {
     for (const double start = Now(); !done(); Sleep(1))
         if (Now() - start > ms) return false;
@@ -140,10 +132,10 @@ bool WaitFor(const std::function<bool()>& done, double ms) {
 // The controller of the program folder, its settings naming the disk at that port and a
 // companion to open, powered on: its boot wait runs.
 struct Booting {
-    Booting(const fs::path& program, std::uint16_t port, const fs::path& companion)
-        : agents(L"REDodovevar.exe"), companions(companion.filename().wstring()) {
+    Booting(const fs::path& program, std::uint16_t port, const support::Companion& companion)
+        : companion(companion) {
         std::ofstream(program / "data" / "TidewakeSettings.ini")
-            << "[RaiDrive]\r\nPath=" << companion.string() << "\r\nRun=1\r\n"
+            << "[RaiDrive]\r\nPath=" << forms::Narrow(companion.Path()) << "\r\nRun=1\r\n"
             << "[LinkStation]\r\nHost=127.0.0.1\r\nPort=" << port << "\r\n";
         run = Process((program / "Tidewake.exe").wstring(), program.wstring());
         WaitFor([&] { return (window = VisibleWindow(run.Id(), L"Tidewake")) != nullptr; }, 10000);
@@ -151,16 +143,17 @@ struct Booting {
         indicator = FindWindowExW(window, nullptr, nullptr, L"Off");
         HWND button = FindWindowExW(window, nullptr, nullptr, L"Power On Linkstation");
         PostMessageW(button, BM_CLICK, 0, 0);
-        if (!WaitFor([&] { return WindowText(button) == L"Shutdown LinkStation"; }, 10000))
+        if (!WaitFor([&] { return support::Text(button) == L"Shutdown LinkStation"; }, 10000))
             window = nullptr;
     }
+    // A controller that does not close is ended with its process.
     ~Booting() {
-        support::KillAll(companions);
-        support::KillAll(agents);
+        companion.End();
+        support::KillAll(L"REDodovevar.exe");
         if (window) PostMessageW(window, WM_CLOSE, 0, 0);
-        if (!Ends(run, 10000)) TerminateProcess(run.Handle(), 1);
+        run.Wait(10000);
     }
-    std::wstring agents, companions;
+    const support::Companion& companion;
     Process run;
     HWND window = nullptr, indicator = nullptr;
 };
@@ -168,7 +161,7 @@ struct Booting {
 // Milliseconds from the moment the disk begins to listen until the indicator reads "On" and the
 // companion runs; negative on failure. The disk comes up at a different point of the timer's
 // second in each run.
-double TimeAnswer(const fs::path& program, const fs::path& companion, double phaseMs) {
+double TimeAnswer(const fs::path& program, const support::Companion& companion, double phaseMs) {
     const std::uint16_t port = support::ClosedPort();
     const Booting booting(program, port, companion);
     if (!booting.window || !booting.indicator) return -1;
@@ -176,17 +169,15 @@ double TimeAnswer(const fs::path& program, const fs::path& companion, double pha
     const double start = Now();
     const support::Loopback disk(support::Loopback::Kind::Answers, port);
     const bool ended = WaitFor(
-        [&] {
-            return WindowText(booting.indicator) == L"On" &&
-                   GetProcessIdByName(companion.filename().c_str()) != 0;
-        },
+        [&] { return support::Text(booting.indicator) == L"On" && companion.Running() != 0; },
         10000);
     return ended ? Now() - start : -1;
 }
 
 // Message round trips to the window while the boot wait's probes hang at a disk that never
 // answers, for a few of their one-second timeouts.
-std::vector<double> RoundTripsWhileHanging(const fs::path& program, const fs::path& companion) {
+std::vector<double> RoundTripsWhileHanging(const fs::path& program,
+                                           const support::Companion& companion) {
     const support::Loopback disk(support::Loopback::Kind::Hangs);
     const Booting booting(program, disk.Port(), companion);
     std::vector<double> trips;
@@ -214,11 +205,6 @@ void Row(const char* what, const std::vector<double>& v) {
 
 void Target(const char* what, const char* measured, bool met) {
     std::printf("%-46s %16s   %s\n", what, measured, met ? "met" : "MISSED");
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 struct Executable {
@@ -300,13 +286,7 @@ int wmain(int argc, wchar_t** argv) {
         stops.push_back(s);
         nothings.push_back(n);
     }
-    // A companion that stays running, so that its start can be seen: the stand-in agent again.
-    const fs::path companionFolder = root / "companion";
-    fs::create_directories(companionFolder);
-    for (const wchar_t* f : {L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
-        fs::copy_file(stage / f, companionFolder / f);
-    fs::copy_file(stage / L"REDodovevar.exe", companionFolder / L"companion.exe");
-    const fs::path companion = companionFolder / L"companion.exe";
+    const support::Companion companion;
     std::vector<double> answers;
     for (int i = 0; i < runs; ++i) {
         const double ms = TimeAnswer(program, companion, 1000.0 * i / runs);
@@ -340,7 +320,7 @@ int wmain(int argc, wchar_t** argv) {
                              {"anhalten.exe", dist / "data" / "anhalten.exe", 100}};
     std::printf("\n%-18s %10s %10s  %s\n", "executable", "bytes", "KiB", "DLLs imported at load");
     for (Executable& e : programs) {
-        e.bytes = ReadBytes(e.path);
+        e.bytes = support::ReadFile(e.path.wstring());
         e.imports = support::LoadTimeImports(e.bytes);
         std::string names;
         for (const std::string& dll : e.imports) names += " " + dll;

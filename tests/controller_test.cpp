@@ -99,10 +99,6 @@ int TextWidth(const TControl& c) {
     return size.cx;
 }
 
-void Ticks(int n) {
-    for (int i = 0; i < n; ++i) Form1->Timer1Timer(&Form1->Timer1);
-}
-
 // Whether a tick of the running timer is due now, without handling it.
 bool TickPending() {
     MSG m;
@@ -417,20 +413,18 @@ TEST_F(MainWindow, PressDuringAWaitTurnsItAroundAtTheTimersRhythm) {
 TEST_F(MainWindow, CompanionOpensAtTheEndOfABootOnlyWhenTicked) {
     for (bool ticked : {true, false}) {
         SCOPED_TRACE(ticked ? "ticked" : "not ticked");
-        support::TempDir companion;
-        support::StageAgentCopy(companion.Path(), L"companion.exe");
+        const support::Companion companion;
         Start();
-        Form2->EditRaiDrivePath.SetText(companion / L"elsewhere.exe");
+        Form2->EditRaiDrivePath.SetText(companion.Folder() + L"\\elsewhere.exe");
         Form1->Button1.Click();
         Ticks(119);
         // What the edit field holds when the wait ends is opened.
-        Form2->EditRaiDrivePath.SetText(companion / L"companion.exe");
+        Form2->EditRaiDrivePath.SetText(companion.Path());
         Form1->CBRaiDrive.SetChecked(ticked);
-        EXPECT_TRUE(ProcessIds(L"companion.exe").empty());
+        EXPECT_EQ(companion.Running(), 0u);
         Ticks(1);
         EXPECT_EQ(Form1->LabelAnAus.Caption(), L"On");
-        EXPECT_EQ(ProcessIds(L"companion.exe").size(), ticked ? 1u : 0u);
-        support::KillAll(L"companion.exe");
+        EXPECT_EQ(companion.Running(), ticked ? 1u : 0u);
         support::KillAll(agent::kExecutable);
         Stop();
     }

@@ -20,6 +20,7 @@
 #include "TrayIcon.h"
 
 using namespace forms;
+using support::InShell;
 using support::PumpUntil;
 
 namespace {
@@ -42,15 +43,6 @@ void SetRunValue(const std::wstring& value) {
 
 void RemoveRunValue() {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Tidewake");
-}
-
-// Whether the shell holds an icon of that window: changing nothing succeeds only then.
-bool InShell(HWND owner) {
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = owner;
-    data.uID = TrayIcon::kId;
-    return Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 // ---- pure parts ----

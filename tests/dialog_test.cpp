@@ -2,9 +2,7 @@
 // link.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 
 #include "Agent.h"
 #include "ControllerFixture.h"
@@ -29,31 +27,9 @@ protected:
 };
 
 // Watches for a window that must not open, and closes it if it does so that the test goes on.
-class MustNotOpen {
-public:
-    explicit MustNotOpen(std::wstring caption)
-        : worker_([this, caption = std::move(caption)] {
-              while (!stop_) {
-                  if (HWND w = support::FindOwnWindow(caption)) {
-                      seen_ = true;
-                      support::CloseBox(w);
-                  }
-                  Sleep(10);
-              }
-              finished_ = true;
-          }) {}
-    // Looking for the window asks this thread's windows for their texts: keep answering.
-    ~MustNotOpen() {
-        stop_ = true;
-        support::PumpUntil([this] { return finished_.load(); });
-        worker_.join();
-    }
-    bool Seen() const { return seen_; }
-
-private:
-    std::atomic<bool> stop_{false}, seen_{false}, finished_{false};
-    std::thread worker_;
-};
+support::Answer MustNotOpen(const std::wstring& caption) {
+    return support::Answer(caption, support::CloseBox, support::Answer::Expect::NoWindow);
+}
 
 // Presses a button whose handler opens a modal window of its own, without waiting for it.
 void PostClick(HWND dialog, const std::wstring& caption) {
@@ -286,9 +262,9 @@ TEST_P(CheckBox, OpensThePathDialogOnlyForAMouseTickWithoutAFile) {
     Form1->CBRaiDrive.SetChecked(c.tickedBefore);
 
     if (c.reply == Reply::None) {
-        MustNotOpen guard(kPathDialog);
+        support::Answer guard = MustNotOpen(kPathDialog);
         Send(c.input);
-        EXPECT_FALSE(guard.Seen());
+        EXPECT_FALSE(guard.Done());
         EXPECT_EQ(Form1->CBRaiDrive.Checked(), c.tickedAfter);
         EXPECT_EQ(Form2->EditRaiDrivePath.Text(), before);
         return;
@@ -326,10 +302,10 @@ protected:
 };
 
 TEST_F(CloseGuard, WithoutTheAgentClosesWithoutANotice) {
-    MustNotOpen guard(L"Notice");
+    support::Answer guard = MustNotOpen(L"Notice");
     Form1->Close();
     EXPECT_TRUE(Application.Terminated);
-    EXPECT_FALSE(guard.Seen());
+    EXPECT_FALSE(guard.Done());
 }
 
 TEST_F(CloseGuard, OkClosesAndTheAgentKeepsRunning) {

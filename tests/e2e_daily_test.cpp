@@ -12,6 +12,7 @@
 
 using driver::FindWindowOf;
 using driver::Poll;
+using support::InShell;
 
 namespace {
 
@@ -49,14 +50,6 @@ HWND MainWindowOf(DWORD pid) {
         return found != nullptr;
     });
     return found;
-}
-
-bool InShell(HWND owner) {
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = owner;
-    data.uID = 1;
-    return Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 class DailyEndToEnd : public testing::Test {

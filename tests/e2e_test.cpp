@@ -143,9 +143,8 @@ TEST_F(EndToEnd, BootWaitEndsWhenTheStandInLinkStationAnswers) {
     const std::wstring ini = program_ / L"data\\nasexo.ini";
     support::WriteFile(ini, support::ReadFile(ini) + "\r\n[StandIn]\r\nListenPort=" + port +
                                 "\r\nBootSeconds=2\r\n");
-    support::TempDir companion;
-    support::StageAgentCopy(companion.Path(), L"companion.exe");
-    const std::string companionPath = forms::Narrow(companion / L"companion.exe");
+    const support::Companion companion;
+    const std::string companionPath = forms::Narrow(companion.Path());
     support::WriteFile(program_ / L"data\\TidewakeSettings.ini",
                        "[RaiDrive]\r\nPath=" + companionPath + "\r\nRun=1\r\n[LinkStation]\r\n" +
                            "Host=127.0.0.1\r\nPort=" + port + "\r\n");
@@ -164,9 +163,8 @@ TEST_F(EndToEnd, BootWaitEndsWhenTheStandInLinkStationAnswers) {
     ASSERT_TRUE(Poll([&] { return Text(indicator) == L"On"; }, 30000)) << Position(bar);
     EXPECT_EQ(Position(bar), Maximum(bar));
     EXPECT_EQ(Maximum(bar), 120);
-    ASSERT_TRUE(Poll([] { return !support::ProcessIds(L"companion.exe").empty(); }));
-    EXPECT_EQ(support::ProcessIds(L"companion.exe").size(), 1u);
-    support::KillAll(L"companion.exe");
+    ASSERT_TRUE(Poll([&] { return companion.Running() != 0; }));
+    EXPECT_EQ(companion.Running(), 1u);
 
     // Without the agent the window closes without asking.
     support::KillAll(driver::kAgent);

@@ -67,7 +67,9 @@ std::vector<std::wstring> BlackBlocks(const Screenshot& shot, HWND window) {
 
 // A picture of the window once it shows what is asked and no control in it is a block of
 // black (the last one taken if that never comes).
-Screenshot Shot(HWND window, const std::function<bool(const Screenshot&)>& ready) {
+Screenshot Shot(
+    HWND window,
+    const std::function<bool(const Screenshot&)>& ready = [](const Screenshot&) { return true; }) {
     return driver::ShotWhen(
         window, [&](const Screenshot& s) { return ready(s) && BlackBlocks(s, window).empty(); });
 }
@@ -118,8 +120,7 @@ protected:
         ASSERT_NE(notice, nullptr) << picture;
         EXPECT_NE(support::ChildTexts(notice).find(message), std::wstring::npos)
             << forms::Narrow(support::ChildTexts(notice));
-        Sleep(200);  // drawn
-        Keep(Screenshot::Of(notice), notice, picture);
+        Keep(Shot(notice), notice, picture);
         support::PressKey(notice, key);
         EXPECT_TRUE(Gone(caption)) << picture;
     }
@@ -294,7 +295,7 @@ TEST_F(Journey, PathDialogApplyAndCancel) {
     const std::wstring nowhere = L"C:\\Program Files\\OpenBoxLab\\RaiDrive\\RaiDrive.exe";
     TypeOver(dialog, edit, nowhere);
     EXPECT_EQ(Text(edit), nowhere);
-    Keep(Shot(dialog, [](const Screenshot&) { return true; }), dialog, L"path-dialog");
+    Keep(Shot(dialog), dialog, L"path-dialog");
     driver::Click(support::FindChild(dialog, L"Apply"));
     AnswerNotice(L"App not found!",
                  L"Please select or enter the file path to RaiDrive or any alternative!", VK_RETURN,

@@ -150,9 +150,6 @@ protected:
         support::WriteFile(SettingsFile(), "[LinkStation]\r\nHost=127.0.0.1\r\nPort=" +
                                                std::to_string(port) + "\r\n");
     }
-    static void Ticks(int n) {
-        for (int i = 0; i < n; ++i) Form1->Timer1Timer(&Form1->Timer1);
-    }
     static std::wstring Indicator() { return Form1->LabelAnAus.Caption(); }
     static const std::wstring& Tooltip() { return Form1->LabelAnAus.Hint(); }
     // Until the outcome of the probe under way has been shown.
@@ -162,21 +159,14 @@ protected:
     // Until a probe that started after now has been shown.
     static bool ProbedAgain() {
         Form1->LabelAnAus.SetHint(L"");
-        return support::PumpUntil([] { return !Form1->LabelAnAus.Hint().empty(); });
+        return Probed();
     }
-    // The companion, a stand-in agent under another name, ticked to be opened.
+    // The companion ticked to be opened.
     void TickCompanion() {
-        support::StageAgentCopy(companion_.Path(), L"companion.exe");
-        Form2->EditRaiDrivePath.SetText(companion_ / L"companion.exe");
+        Form2->EditRaiDrivePath.SetText(companion.Path());
         Form1->CBRaiDrive.SetChecked(true);
     }
-    void TearDown() override {
-        support::KillAll(L"companion.exe");
-        ControllerFixture::TearDown();
-    }
-
-private:
-    support::TempDir companion_;
+    support::Companion companion;
 };
 
 TEST_F(Readiness, IndicatorAtStartIsWhatTheDiskSays) {
@@ -265,7 +255,6 @@ TEST_F(Readiness, NewAddressTakesOverFromAProbeUnderWay) {
     const Loopback answers;
     SetAddress(hangs.Port());
     Start();
-    Form1->LabelAnAus.SetHint(L"");
     Form1->SetLinkStationAddress({L"127.0.0.1", answers.Port()});
     ASSERT_TRUE(Probed());
     EXPECT_TRUE(Tooltip().starts_with(L"Answered in ")) << Narrow(Tooltip());
@@ -283,31 +272,29 @@ TEST_F(Readiness, BootWaitEndsAtTheFirstAnswer) {
     Form1->Button1.Click();
     ASSERT_EQ(Form1->LabelStatus.Caption(), kBooting);
     for (int i = 0; i < 3; ++i) {
-        Form1->LabelAnAus.SetHint(L"");
         Ticks(1);
-        ASSERT_TRUE(Probed());
+        ASSERT_TRUE(ProbedAgain());
     }
     EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
     EXPECT_EQ(Form1->ProgressBar1.Position(), 3);
-    EXPECT_TRUE(support::ProcessIds(L"companion.exe").empty());
+    EXPECT_EQ(companion.Running(), 0u);
 
     const Loopback disk(Loopback::Kind::Answers, port);
-    Form1->LabelAnAus.SetHint(L"");
     Ticks(1);
-    ASSERT_TRUE(Probed());
+    ASSERT_TRUE(ProbedAgain());
     EXPECT_EQ(Form1->Timer1.Interval(), 0u);
     EXPECT_FALSE(Form1->LabelStatus.Visible());
     EXPECT_EQ(Form1->ProgressBar1.Position(), Form1->ProgressBar1.Max());
     EXPECT_EQ(Indicator(), L"On");
     EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
-    ASSERT_TRUE(support::PumpUntil([] { return !support::ProcessIds(L"companion.exe").empty(); }));
+    ASSERT_TRUE(support::PumpUntil([this] { return companion.Running() != 0; }));
 
     // Later answers open nothing more.
     for (int i = 0; i < 2; ++i) {
         Form1->ProbeTimerTimer(&Form1->ProbeTimer);
         ASSERT_TRUE(ProbedAgain());
     }
-    EXPECT_EQ(support::ProcessIds(L"companion.exe").size(), 1u);
+    EXPECT_EQ(companion.Running(), 1u);
 }
 
 TEST_F(Readiness, DiskThatNeverAnswersIsReportedAfterTheLongerWait) {
@@ -339,7 +326,7 @@ TEST_F(Readiness, DiskThatNeverAnswersIsReportedAfterTheLongerWait) {
     // The agent still runs: the next press shuts it down.
     EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
     EXPECT_FALSE(support::ProcessIds(agent::kExecutable).empty());
-    EXPECT_TRUE(support::ProcessIds(L"companion.exe").empty());
+    EXPECT_EQ(companion.Running(), 0u);
 }
 
 // The disk stops answering long before it has parked: the wait, not the network, decides.
@@ -355,9 +342,8 @@ TEST_F(Readiness, ShutdownWaitLeavesTheIndicatorAlone) {
     Form1->Button1.Click();
     ASSERT_EQ(Form1->LabelStatus.Caption(), L"Linkstation is shutting down...");
     disk.reset();
-    Form1->LabelAnAus.SetHint(L"");
     Ticks(1);
-    ASSERT_TRUE(Probed());
+    ASSERT_TRUE(ProbedAgain());
     EXPECT_TRUE(Tooltip().starts_with(L"No answer since ")) << Narrow(Tooltip());
     EXPECT_EQ(Indicator(), L"On");
     Ticks(359);

@@ -14,28 +14,12 @@
 
 namespace {
 
-const struct Winsock {
-    Winsock() {
-        WSADATA wsa;
-        WSAStartup(MAKEWORD(2, 2), &wsa);
-    }
-    ~Winsock() { WSACleanup(); }
-} winsock;
-
 Socket Tcp() {
     return Socket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
 }
 
-sockaddr_in LoopbackAddress(u_short port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 bool Connect(const Socket& s, u_short port) {
-    const sockaddr_in address = LoopbackAddress(port);
+    const sockaddr_in address = support::LoopbackAddress(port);
     return connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 

@@ -52,6 +52,10 @@ void ControllerFixture::Stop() {
     forms::Application.Terminated = false;
 }
 
+void ControllerFixture::Ticks(int n) {
+    for (int i = 0; i < n; ++i) Form1->Timer1Timer(&Form1->Timer1);
+}
+
 std::wstring ControllerFixture::Data(const std::wstring& name) {
     return agent::DataFolder() + L"\\" + name;
 }

@@ -20,6 +20,8 @@ protected:
     void Start();
     // Destroys the forms (safe to call twice), so a test may start again.
     void Stop();
+    // Ticks of the wait timer, handled at once rather than a second apart.
+    static void Ticks(int n);
 
     // Paths in the data folder and in the agent folder.
     static std::wstring Data(const std::wstring& name);

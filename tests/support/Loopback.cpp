@@ -15,6 +15,8 @@ struct Winsock {
     }
 };
 
+}  // namespace
+
 sockaddr_in LoopbackAddress(std::uint16_t port) {
     static const Winsock winsock;
     sockaddr_in address{};
@@ -23,6 +25,8 @@ sockaddr_in LoopbackAddress(std::uint16_t port) {
     address.sin_port = htons(port);
     return address;
 }
+
+namespace {
 
 std::uint16_t BoundPort(SOCKET s) {
     sockaddr_in bound{};

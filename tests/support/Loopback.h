@@ -26,6 +26,9 @@ private:
     std::uint16_t port_ = 0;
 };
 
+// 127.0.0.1 at that port; Winsock is started for the caller.
+sockaddr_in LoopbackAddress(std::uint16_t port);
+
 // A port of 127.0.0.1 where nothing listens: a connection is refused at once.
 std::uint16_t ClosedPort();
 

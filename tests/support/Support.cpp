@@ -1,6 +1,7 @@
 #include "Support.h"
 
 #include "Forms.h"
+#include "TrayIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,31 @@ Process StartAgentCopy(const std::wstring& folder, const std::wstring& exeName, 
     };
     PumpUntil([&] { return !p.Running() || listed(); });
     return p;
+}
+
+Companion::Companion() {
+    StageAgentCopy(dir_.Path(), kName);
+}
+
+Companion::~Companion() {
+    End();
+}
+
+void Companion::End() const {
+    KillAll(kName);
+}
+
+size_t Companion::Running() const {
+    return ProcessIds(kName).size();
+}
+
+bool InShell(HWND owner) {
+    // Changing nothing succeeds only for an icon the shell holds.
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = owner;
+    data.uID = TrayIcon::kId;
+    return Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -225,7 +251,8 @@ Answer::Answer(std::wstring caption, std::function<void(HWND)> act, Expect expec
     worker_ = std::thread([this, act = std::move(act)] {
         const auto end = std::chrono::steady_clock::now() + kAppearWithin;
         HWND w = nullptr;
-        while (!(w = FindOwnWindow(caption_)) && std::chrono::steady_clock::now() < end) Sleep(10);
+        while (!(w = FindOwnWindow(caption_)) && !stop_ && std::chrono::steady_clock::now() < end)
+            Sleep(10);
         if (w) {
             text_ = ChildTexts(w);
             Sleep(50);  // let the modal loop settle, as a person would
@@ -240,6 +267,8 @@ Answer::Answer(std::wstring caption, std::function<void(HWND)> act, Expect expec
 
 void Answer::Finish() {
     if (!worker_.joinable()) return;
+    // Whatever the test did that might have opened the window is over.
+    if (expect_ == Expect::NoWindow) stop_ = true;
     // The answer may still be sending to this thread's windows: take those messages only, so
     // that nothing posted (a timer's tick) is handled behind the test's back.
     while (!finished_) {

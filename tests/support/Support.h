@@ -56,6 +56,27 @@ void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName = L"
 Process StartAgentCopy(const std::wstring& folder, const std::wstring& exeName = L"REDodovevar.exe",
                        bool unendable = false);
 
+// A companion program that keeps running once opened, so that its starts can be counted: the
+// stand-in agent under another name, in a folder of its own. Every copy is ended at the end.
+class Companion {
+public:
+    Companion();
+    ~Companion();
+    const std::wstring& Folder() const { return dir_.Path(); }
+    std::wstring Path() const { return dir_ / kName; }
+    // How many copies run.
+    size_t Running() const;
+    // Ends every copy.
+    void End() const;
+
+private:
+    static constexpr wchar_t kName[] = L"companion.exe";
+    TempDir dir_;
+};
+
+// Whether the shell holds the notification-area icon of that window.
+bool InShell(HWND owner);
+
 // Handles messages until the condition holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -77,8 +98,8 @@ HWND FindChildOfClass(HWND parent, const std::wstring& cls);
 // the test's thread sits in the window's modal loop. The answer gets the window's handle. A
 // window that does not appear in time fails the test; a modal window that is open meanwhile
 // (under another caption) is closed, so that the test does not hang in its loop. Where the
-// window must not appear, its appearing fails the test instead (and it is answered all the
-// same, so that the test goes on).
+// window must not appear, its appearing until Done (or the end) fails the test instead, and it
+// is answered all the same, so that the test goes on.
 class Answer {
 public:
     enum class Expect { Window, NoWindow };
@@ -95,7 +116,7 @@ private:
     std::wstring caption_;
     Expect expect_;
     std::wstring text_;
-    std::atomic<bool> done_{false}, finished_{false};
+    std::atomic<bool> done_{false}, finished_{false}, stop_{false};
     std::thread worker_;
 };
 
