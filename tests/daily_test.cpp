@@ -185,11 +185,7 @@ protected:
 
     // The forms as the program entry makes them, hooked, shown and activated.
     void StartWith(const CommandLine& command = {}) {
-        Application.CreateForm(Form1);
-        Application.CreateForm(Form2);
-        daily_ = std::make_unique<DailyUse>(*Form1, command);
-        Form1->Show();
-        ASSERT_TRUE(PumpUntil([] { return !Form1->REDodovevarPfad.empty(); }));
+        Start([&] { daily_ = std::make_unique<DailyUse>(*Form1, command); });
     }
     static void UseTray() { support::WriteFile(SettingsFile(), "[General]\r\nTray=1\r\n"); }
     static HWND Main() { return Form1->Handle(); }

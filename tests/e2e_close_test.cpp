@@ -16,10 +16,7 @@ using driver::kAgent;
 
 class CloseEndToEnd : public testing::Test {
 protected:
-    void SetUp() override {
-        for (const wchar_t* file : {kAgent, L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
-            support::CopyInto(support::AgentStageDir() + L"\\" + file, AgentFolder());
-    }
+    void SetUp() override { support::StageAgentCopy(AgentFolder()); }
     std::wstring AgentFolder() const { return program_.AgentFolder(); }
 
     // Starts the program and waits for its first activation, which shows the running agent.

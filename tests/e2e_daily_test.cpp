@@ -72,12 +72,11 @@ protected:
     // Ends the program at the end of a test, answering the close guard if it asks.
     static void Close(const support::Process& tidewake, HWND main) {
         PostMessageW(main, WM_CLOSE, 0, 0);
-        if (HWND notice = nullptr; Poll([&] {
-                                       return !tidewake.Running() ||
-                                              (notice = FindWindowOf(tidewake.Id(), L"Notice"));
-                                   }) &&
-                                   notice)
-            SendMessageW(support::FindChild(notice, L"OK"), BM_CLICK, 0, 0);
+        HWND notice = nullptr;
+        Poll([&] {
+            return !tidewake.Running() || (notice = FindWindowOf(tidewake.Id(), L"Notice"));
+        });
+        if (notice) support::PressButton(notice, L"OK");
         EXPECT_EQ(tidewake.Wait(15000), 0u);
     }
 

@@ -447,6 +447,15 @@ TEST_F(CheckBoxTest, SpaceBarAndCodeToggleWithoutMouseUp) {
 
 // ---- Label ----
 
+// The web link's look: small, underlined and blue.
+TFont LinkFont() {
+    TFont font;
+    font.Height = -9;
+    font.Underline = true;
+    font.Color = clBlue;
+    return font;
+}
+
 SIZE TextExtent(const std::wstring& text, const TFont& font) {
     UniqueFont f = CreateFontHandle(font);
     WindowDC dc(nullptr);
@@ -457,10 +466,7 @@ SIZE TextExtent(const std::wstring& text, const TFont& font) {
 }
 
 TEST_F(FormTest, LabelIsSizedToItsTextAndKeepsItsLook) {
-    TFont font;
-    font.Height = -9;
-    font.Underline = true;
-    font.Color = clBlue;
+    TFont font = LinkFont();
     TLabel label(main.get(), {86, 132, 79, 11}, L"www.example.net", font);
     // Reached through its base, as code that handles any control does.
     TControl& control = label;
@@ -482,10 +488,7 @@ TEST_F(FormTest, LabelIsSizedToItsTextAndKeepsItsLook) {
 
 // Accessibility and test tools read a label's font from its window, as from a static control.
 TEST_F(FormTest, LabelAnswersTheFontMessages) {
-    TFont font;
-    font.Height = -9;
-    font.Underline = true;
-    font.Color = clBlue;
+    TFont font = LinkFont();
     TLabel label(main.get(), {86, 132, 79, 11}, L"www.example.net", font);
     auto asked = [&] {
         LOGFONTW lf{};

@@ -21,7 +21,12 @@ namespace {
 
 constexpr wchar_t kKey[] = L"TidewakeRemote\\";
 
-using Settings = ControllerFixture;
+class Settings : public ControllerFixture {
+protected:
+    // The settings file's entries, blank lines aside.
+    static std::wstring SavedEntries();
+    static bool SavedAsUtf16() { return support::ReadFile(SettingsFile()).starts_with("\xFF\xFE"); }
+};
 
 using support::Topmost;
 
@@ -39,6 +44,10 @@ std::wstring WithoutBlankLines(std::wstring text) {
     for (size_t at; (at = text.find(L"\r\n\r\n")) != std::wstring::npos;) text.erase(at, 2);
     if (text.starts_with(L"\r\n")) text.erase(0, 2);
     return text;
+}
+
+std::wstring Settings::SavedEntries() {
+    return WithoutBlankLines(FileText(SettingsFile()));
 }
 
 // RaiDrive where the program looks for it by default, removed again at the end.
@@ -131,10 +140,8 @@ TEST_F(Settings, AFreshFileHoldsTheEntriesInOrderAsUtf16) {
     Form1->Close();
     ASSERT_TRUE(Application.Terminated);
 
-    const std::string bytes = support::ReadFile(ControllerFixture::SettingsFile());
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    EXPECT_EQ(WithoutBlankLines(FileText(ControllerFixture::SettingsFile())),
+    EXPECT_TRUE(SavedAsUtf16());
+    EXPECT_EQ(SavedEntries(),
               L"[RaiDrive]\r\nPath=C:\\Tools\\mount.exe\r\nRun=1\r\n"
               L"[General]\r\nStayOnTop=1\r\n");
 }
@@ -150,7 +157,7 @@ TEST_F(Settings, SaveRewritesItsEntriesInPlaceAndKeepsTheRest) {
     Form1->Close();
     ASSERT_TRUE(Application.Terminated);
 
-    EXPECT_EQ(WithoutBlankLines(FileText(ControllerFixture::SettingsFile())),
+    EXPECT_EQ(SavedEntries(),
               L"[Other]\r\nKey=Value\r\n"
               L"[RaiDrive]\r\nExtra=kept\r\nRun=0\r\nPath=\r\n"
               L"[General]\r\nStayOnTop=0\r\nMore=1\r\n");
@@ -296,10 +303,8 @@ TEST_F(Settings, PathBeyondTheCodePageTurnsAnAnsiFileIntoUtf16) {
     Form1->Close();
     ASSERT_TRUE(Application.Terminated);
 
-    const std::string bytes = support::ReadFile(ControllerFixture::SettingsFile());
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    EXPECT_EQ(WithoutBlankLines(FileText(ControllerFixture::SettingsFile())),
+    EXPECT_TRUE(SavedAsUtf16());
+    EXPECT_EQ(SavedEntries(),
               L"; kept\r\n[Other]\r\nKey=Value\r\n"
               L"[RaiDrive]\r\nExtra=kept\r\nRun=1\r\nPath=" +
                   path + L"\r\n[General]\r\nStayOnTop=0\r\n");

@@ -19,9 +19,7 @@ void ControllerFixture::SetUp() {
     support::KillAll(agent::kExecutable);
     support::DeleteUserKey(L"TidewakeRemote");
     ClearData();
-    for (const wchar_t* file : {agent::kExecutable, agent::kSupportFiles[0],
-                                agent::kSupportFiles[1], agent::kSupportFiles[2]})
-        support::CopyInto(support::AgentStageDir() + L"\\" + file, agent::DataFolder());
+    support::StageAgentCopy(agent::DataFolder());
     support::CopyInto(support::DistDir() + L"\\data\\" + agent::kStopper, agent::DataFolder());
 }
 
@@ -34,9 +32,10 @@ void ControllerFixture::TearDown() {
     ClearData();
 }
 
-void ControllerFixture::Start() {
+void ControllerFixture::Start(const std::function<void()>& hook) {
     forms::Application.CreateForm(Form1);
     forms::Application.CreateForm(Form2);
+    if (hook) hook();
     Form1->Show();
     ASSERT_TRUE(support::PumpUntil([] { return !Form1->REDodovevarPfad.empty(); }))
         << "the main window was never activated";

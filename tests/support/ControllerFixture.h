@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 class ControllerFixture : public testing::Test {
@@ -16,8 +17,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Creates Form1 and Form2 and shows the main form; returns once the first activation ran.
-    void Start();
+    // Creates Form1 and Form2, runs what is to be hooked onto them as the program entry would,
+    // and shows the main form; returns once the first activation ran.
+    void Start(const std::function<void()>& hook = nullptr);
     // Destroys the forms (safe to call twice), so a test may start again.
     void Stop();
     // Ticks of the wait timer, handled at once rather than a second apart.

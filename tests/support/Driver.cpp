@@ -91,8 +91,7 @@ StagedProgram::StagedProgram() {
     support::KillAll(kAgent);
     support::DeleteUserKey(L"TidewakeRemote");
     fs::copy(support::DistDir(), program_.Path(), fs::copy_options::recursive);
-    for (const wchar_t* file : {kAgent, L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
-        support::CopyInto(support::AgentStageDir() + L"\\" + file, program_ / L"data");
+    support::StageAgentCopy(program_ / L"data");
 }
 
 StagedProgram::~StagedProgram() {
