@@ -514,26 +514,20 @@ TEST_F(MainWindow, StopEndsEveryAgentWithoutTheStopper) {
 TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndIsJudgedWhenTheStopperHasEnded) {
     struct Case {
         const char* name;
-        const wchar_t* program;  // staged as the stopper; nullptr: the real one or the bytes
-        const char* bytes;
+        Stopper stopper;
         bool stops;
     };
     const Case cases[] = {
-        {"real stopper with the user's rights", nullptr, nullptr, false},
-        {"stopper that does nothing", L"do_nothing.exe", nullptr, false},
-        {"stopper that cannot start, as when elevation is declined", nullptr, "not a program",
-         false},
-        {"stopper with the rights that takes 700 ms", L"slow_stopper.exe", nullptr, true},
+        {"real stopper with the user's rights", Stopper::Real, false},
+        {"stopper that does nothing", Stopper::DoesNothing, false},
+        {"stopper that cannot start, as when elevation is declined", Stopper::CannotStart, false},
+        {"stopper with the rights that takes 700 ms", Stopper::SlowWithRights, true},
     };
     char systemFolder[MAX_PATH];
     GetSystemDirectoryA(systemFolder, MAX_PATH);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.program) {
-            ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\" + c.program).c_str(),
-                                  Data(agent::kStopper).c_str(), FALSE));
-        }
-        if (c.bytes) support::WriteFile(Data(agent::kStopper), c.bytes);
+        StageStopper(c.stopper);
         OutsideAgent guarded(true);
         Start();
         ASSERT_EQ(Now(), kOnAtStart);
@@ -573,8 +567,6 @@ TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndIsJudgedWhenTheStopperHasEnded) 
             EXPECT_TRUE(support::Exists(Form1->REDodovevarPfad));
         }
         Stop();
-        CopyFileW((support::DistDir() + L"\\data\\" + agent::kStopper).c_str(),
-                  Data(agent::kStopper).c_str(), FALSE);
     }
 }
 
@@ -602,10 +594,7 @@ TEST_F(MainWindow, AgentThatCannotRunIsReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.bytes)
-            support::WriteFile(Data(c.file), *c.bytes);
-        else
-            DeleteFileW(Data(c.file).c_str());
+        const ChangedDataFile changed(c.file, c.bytes);
         const std::string dataBefore = support::ReadFile(Data(c.file));
         Start();
         ASSERT_EQ(Now(), kDesign);
@@ -632,7 +621,6 @@ TEST_F(MainWindow, AgentThatCannotRunIsReported) {
         Stop();
         std::error_code ec;
         fs::remove_all(AppData() + L"\\Tidewake", ec);
-        CopyFileW((support::AgentStageDir() + L"\\" + c.file).c_str(), Data(c.file).c_str(), FALSE);
     }
 }
 

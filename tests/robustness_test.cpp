@@ -750,33 +750,6 @@ TEST_F(Sweep, SavedPositions) {
 
 // ---- The power button ----
 
-std::wstring Data(const std::wstring& name) {
-    return agent::DataFolder() + L"\\" + name;
-}
-
-// What stands in the stopper's place: the real one, none, one that does nothing, one that cannot
-// start (as when elevation is declined) and one with the rights the user lacks, taking 700 ms.
-enum class Stopper { Real, Missing, DoesNothing, CannotStart, SlowWithRights };
-
-void StageStopper(Stopper kind) {
-    std::error_code ec;
-    fs::remove(Data(agent::kStopper), ec);
-    const std::wstring tests = support::ExeDir() + L"\\";
-    switch (kind) {
-    case Stopper::Real:
-        fs::copy_file(support::DistDir() + L"\\data\\" + agent::kStopper, Data(agent::kStopper));
-        break;
-    case Stopper::Missing: break;
-    case Stopper::DoesNothing:
-        fs::copy_file(tests + L"do_nothing.exe", Data(agent::kStopper));
-        break;
-    case Stopper::CannotStart: support::WriteFile(Data(agent::kStopper), "not a program"); break;
-    case Stopper::SlowWithRights:
-        fs::copy_file(tests + L"slow_stopper.exe", Data(agent::kStopper));
-        break;
-    }
-}
-
 // Every stopper with every set of agents: the stop needs the stopper only for an agent that the
 // user may not end, fails while one is left, and never loses what the user set.
 TEST_F(Sweep, StopFaults) {
@@ -855,11 +828,7 @@ TEST_F(Sweep, StartFaults) {
          L"Executable \"REDodovevar.exe\" is missing!"},
     };
     for (const Fault& f : faults) {
-        const std::string before = support::ReadFile(Data(f.file));
-        if (f.bytes)
-            support::WriteFile(Data(f.file), *f.bytes);
-        else
-            DeleteFileW(Data(f.file).c_str());
+        const ChangedDataFile changed(f.file, f.bytes);
         RunFile("start fault", f.name, std::nullopt, {.whileOpen = [&] {
                     ErrorBoxes boxes;
                     Form1->Button1.Click();
@@ -877,7 +846,6 @@ TEST_F(Sweep, StartFaults) {
         EXPECT_EQ(support::ReadFile(Data(f.file)), f.bytes.value_or(""));
         std::error_code ec;
         fs::remove_all(AppData() + L"\\Tidewake", ec);
-        support::WriteFile(Data(f.file), before);
     }
 }
 

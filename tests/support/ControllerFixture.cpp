@@ -15,6 +15,18 @@ void ClearData() {
 
 }  // namespace
 
+ChangedDataFile::ChangedDataFile(const std::wstring& file, const std::optional<std::string>& bytes)
+    : path_(agent::DataFolder() + L"\\" + file), before_(support::ReadFile(path_)) {
+    if (bytes)
+        support::WriteFile(path_, *bytes);
+    else
+        DeleteFileW(path_.c_str());
+}
+
+ChangedDataFile::~ChangedDataFile() {
+    support::WriteFile(path_, before_);
+}
+
 void ControllerFixture::SetUp() {
     support::KillAll(agent::kExecutable);
     support::DeleteUserKey(L"TidewakeRemote");
@@ -53,6 +65,25 @@ void ControllerFixture::Stop() {
 
 void ControllerFixture::Ticks(int n) {
     for (int i = 0; i < n; ++i) Form1->Timer1Timer(&Form1->Timer1);
+}
+
+void ControllerFixture::StageStopper(Stopper kind) {
+    std::error_code ec;
+    fs::remove(Data(agent::kStopper), ec);
+    const std::wstring tests = support::ExeDir() + L"\\";
+    switch (kind) {
+    case Stopper::Real:
+        fs::copy_file(support::DistDir() + L"\\data\\" + agent::kStopper, Data(agent::kStopper));
+        break;
+    case Stopper::Missing: break;
+    case Stopper::DoesNothing:
+        fs::copy_file(tests + L"do_nothing.exe", Data(agent::kStopper));
+        break;
+    case Stopper::CannotStart: support::WriteFile(Data(agent::kStopper), "not a program"); break;
+    case Stopper::SlowWithRights:
+        fs::copy_file(tests + L"slow_stopper.exe", Data(agent::kStopper));
+        break;
+    }
 }
 
 std::wstring ControllerFixture::Data(const std::wstring& name) {

@@ -10,7 +10,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+
+// A file of the data folder with other bytes, or removed (no bytes), until the end of the scope.
+class ChangedDataFile {
+public:
+    ChangedDataFile(const std::wstring& file, const std::optional<std::string>& bytes);
+    ~ChangedDataFile();
+    ChangedDataFile(const ChangedDataFile&) = delete;
+    ChangedDataFile& operator=(const ChangedDataFile&) = delete;
+
+private:
+    std::wstring path_;
+    std::string before_;
+};
 
 class ControllerFixture : public testing::Test {
 protected:
@@ -24,6 +38,12 @@ protected:
     void Stop();
     // Ticks of the wait timer, handled at once rather than a second apart.
     static void Ticks(int n);
+
+    // What stands in the stopper's place: the real one, none, one that does nothing, one that
+    // cannot start (as when elevation is declined) and one with the rights the user lacks,
+    // taking 700 ms.
+    enum class Stopper { Real, Missing, DoesNothing, CannotStart, SlowWithRights };
+    static void StageStopper(Stopper kind);
 
     // Paths in the data folder and in the agent folder.
     static std::wstring Data(const std::wstring& name);
