@@ -23,25 +23,20 @@ namespace {
 // on first use (for AlphaBlend) from the program's folder, whatever the program restricted.
 const std::wstring kPlanted[] = {L"uxtheme", L"winmm", L"comctl32"};
 
-std::wstring Lower(std::wstring s) {
-    for (wchar_t& c : s) c = towlower(c);
-    return s;
-}
-
 // The process's loaded modules: lower-case file name to full path.
 std::map<std::wstring, std::wstring> ModulesOf(DWORD pid) {
     std::map<std::wstring, std::wstring> modules;
     UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
     MODULEENTRY32W m{sizeof m};
     for (BOOL more = Module32FirstW(snap.get(), &m); more; more = Module32NextW(snap.get(), &m))
-        modules[Lower(m.szModule)] = Lower(m.szExePath);
+        modules[support::Lower(m.szModule)] = support::Lower(m.szExePath);
     return modules;
 }
 
 // The system folder, or the side-by-side store for an assembly's DLL: both below this one.
 std::wstring WindowsFolder() {
     wchar_t folder[MAX_PATH];
-    return Lower(std::wstring(folder, GetWindowsDirectoryW(folder, MAX_PATH))) + L"\\";
+    return support::Lower(std::wstring(folder, GetWindowsDirectoryW(folder, MAX_PATH))) + L"\\";
 }
 
 class PlantedDlls : public testing::Test {

@@ -54,43 +54,22 @@ std::wstring ShortcutPath() {
     return ShellFolder(CSIDL_PROGRAMS) + L"\\Tidewake.lnk";
 }
 
-std::wstring Lower(std::wstring s) {
-    for (auto& c : s) c = towlower(c);
-    return s;
-}
-
 std::wstring WithoutTrailingSlash(std::wstring s) {
     while (!s.empty() && s.back() == L'\\') s.pop_back();
     return s;
 }
 
-PROCESS_INFORMATION StartMsiexec(const std::wstring& arguments) {
+// One that does not end within its time is ended with the process object.
+constexpr DWORD kMsiexecWaitMs = 120000;
+
+support::Process StartMsiexec(const std::wstring& arguments) {
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
-    const std::wstring exe = std::wstring(system) + L"\\msiexec.exe";
-    std::wstring command = L"\"" + exe + L"\" " + arguments;
-    STARTUPINFOW si{sizeof si};
-    PROCESS_INFORMATION pi{};
-    CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                   &pi);
-    return pi;
-}
-
-// msiexec's exit code once it has ended; one that does not end is ended.
-DWORD Finish(const PROCESS_INFORMATION& pi) {
-    if (!pi.hProcess) return ERROR_FILE_NOT_FOUND;
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
-        TerminateProcess(pi.hProcess, code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return code;
+    return support::Process(std::wstring(system) + L"\\msiexec.exe", L"", nullptr, arguments);
 }
 
 DWORD Msiexec(const std::wstring& arguments) {
-    return Finish(StartMsiexec(arguments));
+    return StartMsiexec(arguments).Wait(kMsiexecWaitMs);
 }
 
 DWORD Install(const Package& package) {
@@ -106,13 +85,13 @@ struct Refusal {
 };
 
 Refusal InstallRefused(const Package& package) {
-    const PROCESS_INFORMATION pi = StartMsiexec(L"/i \"" + package.path + L"\" /qb");
+    const support::Process msiexec = StartMsiexec(L"/i \"" + package.path + L"\" /qb");
     Refusal r;
-    if (HWND box = driver::WaitForWindow(pi.dwProcessId, L"Install Failed")) {
+    if (HWND box = driver::WaitForWindow(msiexec.Id(), L"Install Failed")) {
         r.message = support::ChildTexts(box);
         support::PressButton(box, L"OK");
     }
-    r.exitCode = Finish(pi);
+    r.exitCode = msiexec.Wait(kMsiexecWaitMs);
     return r;
 }
 
@@ -206,8 +185,7 @@ protected:
 
     void TearDown() override {
         RemoveAll();
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\msiexec.exe");
-        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\msiexec.exe");
+        support::DeleteUserKey(L"Wine\\AppDefaults\\msiexec.exe");
     }
 
     // Whatever a test left, even one that failed half way: every Tidewake package uninstalled,
@@ -237,7 +215,8 @@ protected:
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].version, package.version);
         EXPECT_EQ(entries[0].publisher, L"Tidewake");
-        EXPECT_EQ(Lower(entries[0].uninstall), Lower(L"MsiExec.exe /X" + entries[0].productCode));
+        EXPECT_EQ(support::Lower(entries[0].uninstall),
+                  support::Lower(L"MsiExec.exe /X" + entries[0].productCode));
     }
 
     static void ExpectProgramFiles() {
@@ -280,8 +259,9 @@ TEST_F(Installer, InstallsForTheUserStartsAndUninstallsWithoutATrace) {
 
     ASSERT_TRUE(support::Exists(ShortcutPath()));
     const Shortcut shortcut = ReadShortcut(ShortcutPath());
-    EXPECT_EQ(Lower(shortcut.target), Lower(InstallDir() + L"\\Tidewake.exe"));
-    EXPECT_EQ(Lower(WithoutTrailingSlash(shortcut.workingDirectory)), Lower(InstallDir()));
+    EXPECT_EQ(support::Lower(shortcut.target), support::Lower(InstallDir() + L"\\Tidewake.exe"));
+    EXPECT_EQ(support::Lower(WithoutTrailingSlash(shortcut.workingDirectory)),
+              support::Lower(InstallDir()));
     // No icon of the shortcut's own: it shows the program's.
     EXPECT_EQ(shortcut.icon, L"");
 

@@ -327,6 +327,11 @@ ScopedEnv::~ScopedEnv() {
     SetEnvironmentVariableW(name_.c_str(), had_ ? old_.c_str() : nullptr);
 }
 
+std::wstring Lower(std::wstring s) {
+    for (wchar_t& c : s) c = towlower(c);
+    return s;
+}
+
 void DeleteUserKey(const std::wstring& key) {
     RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\" + key).c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\" + key).c_str());

@@ -136,6 +136,9 @@ inline void PrintTo(const Dismissal& d, std::ostream* os) {
 extern const Dismissal kCancelButton, kEscape, kCloseBox;
 // All of them: the Cancel button, Esc and the close box.
 extern const Dismissal kDismissals[3];
+// The text in lower case, for paths and names that Windows compares without case.
+std::wstring Lower(std::wstring s);
+
 // All child texts of a window joined by '|'.
 std::wstring ChildTexts(HWND w);
 
