@@ -73,7 +73,8 @@ double TimeNothing(const std::wstring& nothing) {
     return Now() - start;
 }
 
-// A visible top-level window of the process whose caption starts with the text.
+// A visible top-level window of the process whose caption starts with the text; never the
+// taskbar entry, whose caption is the bare title.
 HWND VisibleWindow(DWORD processId, std::wstring_view caption) {
     struct Search {
         DWORD processId;
@@ -86,7 +87,8 @@ HWND VisibleWindow(DWORD processId, std::wstring_view caption) {
             DWORD owner = 0;
             GetWindowThreadProcessId(w, &owner);
             wchar_t text[256];
-            if (owner != s.processId || !IsWindowVisible(w)) return TRUE;
+            if (owner != s.processId || !IsWindowVisible(w) || support::IsTaskbarEntry(w))
+                return TRUE;
             if (!std::wstring_view(text, GetWindowTextW(w, text, 256)).starts_with(s.caption))
                 return TRUE;
             s.found = w;

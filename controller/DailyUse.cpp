@@ -40,9 +40,15 @@ DailyUse::DailyUse(TForm1& form, const CommandLine& command)
     if (TIniFile(TForm1::SettingsPath()).ReadBool(kTraySection, kTrayKey, false))
         tray_.emplace(form_.Handle(), lastState_, Tip(lastState_));
     SetWindowSubclass(form_.Handle(), Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    Application.OnMinimize = [this](TObject*) {
+        if (!tray_) return;
+        hideWhenActivated_ = true;
+        Changed();
+    };
 }
 
 DailyUse::~DailyUse() {
+    Application.OnMinimize = nullptr;
     RemoveWindowSubclass(form_.Handle(), Proc, kSubclassId);
 }
 
@@ -81,14 +87,9 @@ LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
     case TrayIcon::kCallbackMessage:
         if (tray_) TrayClick(lp);
         return 0;
-    case WM_SIZE:
-        if (wp == SIZE_MINIMIZED && tray_) {
-            hideWhenActivated_ = true;
-            Changed();
-        }
-        break;
     case kHideMessage:
-        if (tray_ && IsIconic(window)) ShowWindow(window, SW_HIDE);
+        // The taskbar entry goes too: the icon stands for the program now.
+        if (tray_ && Application.Minimized()) ShowWindow(Application.Handle(), SW_HIDE);
         return 0;
     case WM_ENDSESSION: {
         // The process may be ended right after this: no icon may stay behind.
@@ -144,7 +145,7 @@ std::wstring DailyUse::Tip(PowerState state) const {
 }
 
 void DailyUse::Act(RemoteCommand command) {
-    if (command == RemoteCommand::Show) return ShowInFront();
+    if (command == RemoteCommand::Show) return Application.Restore();
     // Only the press that the button offers: the same command twice does nothing the second
     // time.
     const bool shutdownMode = form_.Button1.Caption() == kShutdownCaption;
@@ -154,7 +155,7 @@ void DailyUse::Act(RemoteCommand command) {
 
 bool DailyUse::InFront() const {
     const HWND window = form_.Handle();
-    if (!IsWindowVisible(window) || IsIconic(window)) return false;
+    if (!IsWindowVisible(window) || Application.Minimized()) return false;
     RECT mine;
     GetWindowRect(window, &mine);
     // Tool windows (the taskbar, tooltips, menus) do not count as covering it.
@@ -169,19 +170,13 @@ bool DailyUse::InFront() const {
     return true;
 }
 
-void DailyUse::ShowInFront() {
-    const HWND window = form_.Handle();
-    ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
-    SetForegroundWindow(window);
-}
-
 void DailyUse::TrayClick(LPARAM mouse) {
     switch (LOWORD(mouse)) {
     case WM_LBUTTONUP:
         if (InFront())
-            ShowWindow(form_.Handle(), SW_HIDE);
+            Application.Minimize();
         else
-            ShowInFront();
+            Application.Restore();
         break;
     case WM_RBUTTONUP: TrayMenu(); break;
     }
@@ -206,7 +201,7 @@ void DailyUse::TrayMenu() {
         form_.Button1.Click();
         Changed();
         break;
-    case kTrayShow: ShowInFront(); break;
+    case kTrayShow: Application.Restore(); break;
     case kTrayClose: form_.Close(); break;
     }
 }

@@ -33,7 +33,6 @@ private:
     void Changed();
     std::wstring Tip(PowerState state) const;
     void Act(RemoteCommand command);
-    void ShowInFront();
     void TrayClick(LPARAM mouse);
     void TrayMenu();
 

@@ -19,7 +19,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
 
     forms::Application.Initialize();
-    forms::Application.Title = L"Tidewake";
+    forms::Application.SetTitle(L"Tidewake");
     forms::Application.CreateForm(Form1);
     forms::Application.CreateForm(Form2);
     DailyUse daily(*Form1, command);

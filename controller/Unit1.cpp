@@ -295,7 +295,7 @@ void TForm1::ShowWait(const wchar_t* status, TColor bar, int max, BarStart start
     ProgressBar1.SetBarColor(bar);
     LabelStatus.SetParent(&ProgressBar1);
     LabelStatus.SetTop(ProgressBar1.Height() / 5);
-    LabelStatus.SetLeft(10);
+    LabelStatus.SetLeft(LabelStatus.ScaleValue(10));
     ProgressBar1.SetMax(max);
     ProgressBar1.SetPosition(start == BarStart::Full ? ProgressBar1.Max() : 0);
     Timer1.SetInterval(1000);

@@ -70,30 +70,37 @@ public:
     }
 };
 
-TFont MessageFont() {
+// The system's message font, its height in design pixels.
+TFont MessageFont(UINT dpi) {
     NONCLIENTMETRICSW ncm{sizeof ncm};
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
     TFont f;
     f.Name = ncm.lfMessageFont.lfFaceName;
-    f.Height = ncm.lfMessageFont.lfHeight;
+    f.Height = MulDiv(ncm.lfMessageFont.lfHeight, kDesignDpi, static_cast<int>(dpi));
     return f;
 }
 
-SIZE TextSize(const std::wstring& text, const TFont& font) {
-    UniqueFont hf = CreateFontHandle(font);
+// The text's size in design pixels, measured at the DPI and rounded up, so that it fits there.
+SIZE TextSize(const std::wstring& text, const TFont& font, UINT dpi) {
+    UniqueFont hf = CreateFontHandle(font, dpi);
     WindowDC dc(nullptr);
     SelectedObject selected(dc.get(), hf.get());
     RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
     DrawTextW(dc.get(), text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    return {r.right, r.bottom};
+    auto design = [dpi](LONG pixels) {
+        return static_cast<LONG>((pixels * kDesignDpi + dpi - 1) / dpi);
+    };
+    return {design(r.right), design(r.bottom)};
 }
 
 }  // namespace
 
 std::unique_ptr<TForm> CreateMessageDialog(const std::wstring& message, TMsgDlgType type,
                                            TMsgDlgButtons buttons) {
-    const TFont font = MessageFont();
-    const SIZE text = TextSize(message, font);
+    // Laid out for the screen that it opens on; the dialog scales the design numbers to it.
+    const UINT dpi = DpiOfWindow(nullptr);
+    const TFont font = MessageFont(dpi);
+    const SIZE text = TextSize(message, font, dpi);
     const wchar_t* icon = IconOf(type);
     const int iconWidth = icon ? kIconSize + kGap : 0;
     const int count = static_cast<int>(std::count_if(

@@ -6,6 +6,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace forms {
 
@@ -21,7 +22,28 @@ constexpr UINT_PTR kSubclassId = 1;
 int nextControlId = 100;
 
 TControl* ControlOf(HWND h) {
-    return h ? reinterpret_cast<TControl*>(GetWindowLongPtrW(h, GWLP_USERDATA)) : nullptr;
+    // The application's window carries no control.
+    if (!h || h == Application.Handle()) return nullptr;
+    return reinterpret_cast<TControl*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+}
+
+// A function of Windows 10 that older Windows lacks: null there.
+template <class F>
+F User32Function(const char* name) {
+    return reinterpret_cast<F>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// The outer frame of a client area of that size at that DPI.
+RECT FrameFor(int clientWidth, int clientHeight, HWND window, UINT dpi) {
+    using Adjust = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust = User32Function<Adjust>("AdjustWindowRectExForDpi");
+    RECT r{0, 0, clientWidth, clientHeight};
+    const DWORD style = GetWindowLongW(window, GWL_STYLE);
+    const DWORD exStyle = GetWindowLongW(window, GWL_EXSTYLE);
+    if (!adjust || !adjust(&r, style, FALSE, exStyle, dpi))
+        AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    return r;
 }
 
 }  // namespace
@@ -48,9 +70,18 @@ std::string Narrow(const std::wstring& w) {
     return s;
 }
 
-UniqueFont CreateFontHandle(const TFont& font) {
+UINT DpiOfWindow(HWND window) {
+    using GetDpi = UINT(WINAPI*)(HWND);
+    static const auto getDpi = User32Function<GetDpi>("GetDpiForWindow");
+    if (getDpi && window)
+        if (const UINT dpi = getDpi(window)) return dpi;
+    WindowDC screen(nullptr);
+    return static_cast<UINT>(GetDeviceCaps(screen.get(), LOGPIXELSY));
+}
+
+UniqueFont CreateFontHandle(const TFont& font, UINT dpi) {
     LOGFONTW lf{};
-    lf.lfHeight = font.Height;
+    lf.lfHeight = ScaleToDpi(font.Height, dpi);
     lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
     lf.lfUnderline = font.Underline;
     lf.lfCharSet = DEFAULT_CHARSET;
@@ -113,8 +144,9 @@ void TControl::CreateHandle(const wchar_t* cls, DWORD style, DWORD exStyle,
     ownClass_ = cls == kFormClass || cls == kLabelClass || cls == kSpeedButtonClass;
     HMENU id = parentWnd ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)) : nullptr;
     HWND h = CreateWindowExW(exStyle, cls, text.c_str(), style | (parentWnd ? WS_CHILD : 0),
-                             design_.Left, design_.Top, design_.Width, design_.Height, parentWnd,
-                             id, Application.Instance(), this);
+                             ScaleValue(design_.Left), ScaleValue(design_.Top),
+                             ScaleValue(design_.Width), ScaleValue(design_.Height), parentWnd, id,
+                             Application.Instance(), this);
     if (!h) throw EOSError(GetLastError(), L"Cannot create window " + std::wstring(cls));
     handle_ = h;
     if (!ownClass_) SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -143,7 +175,22 @@ void TControl::SetHint(const std::wstring& text) {
                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                       Application.Instance(), nullptr));
     if (!hintWindow_) throw EOSError(GetLastError(), L"Cannot create window tooltips_class32");
+    FontTheHint();
     SendMessageW(hintWindow_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TControl::FontTheHint() {
+    // The tooltip's own font, as Windows has it at the control's DPI.
+    using ParametersForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+    static const auto forDpi = User32Function<ParametersForDpi>("SystemParametersInfoForDpi");
+    NONCLIENTMETRICSW metrics{sizeof metrics};
+    if (!forDpi || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, Dpi())) {
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        metrics.lfStatusFont.lfHeight =
+            MulDiv(metrics.lfStatusFont.lfHeight, Dpi(), DpiOfWindow(nullptr));
+    }
+    hintFont_.reset(CreateFontIndirectW(&metrics.lfStatusFont));
+    SendMessageW(hintWindow_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(hintFont_.get()), FALSE);
 }
 
 void TControl::Subclass() {
@@ -199,11 +246,25 @@ TBounds TControl::BoundsInParent() const {
 }
 
 void TControl::SetLeft(int left) {
+    design_.Left = MulDiv(left, kDesignDpi, static_cast<int>(Dpi()));
     SetWindowPos(handle_, nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TControl::SetTop(int top) {
+    design_.Top = MulDiv(top, kDesignDpi, static_cast<int>(Dpi()));
     SetWindowPos(handle_, nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+UINT TControl::Dpi() const {
+    return owner_ ? owner_->Dpi() : kDesignDpi;
+}
+
+void TControl::DpiChanged() {
+    SetWindowPos(handle_, nullptr, ScaleValue(design_.Left), ScaleValue(design_.Top),
+                 ScaleValue(design_.Width), ScaleValue(design_.Height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    FontChanged();
+    if (hintWindow_) FontTheHint();
 }
 
 void TControl::SetFont(const TFont& font) {
@@ -212,7 +273,7 @@ void TControl::SetFont(const TFont& font) {
 }
 
 void TControl::FontChanged() {
-    hfont_ = CreateFontHandle(font_);
+    hfont_ = CreateFontHandle(font_, Dpi());
     // Our own windows paint with the object's font themselves.
     if (!ownClass_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(hfont_.get()), TRUE);
     InvalidateRect(handle_, nullptr, TRUE);
@@ -267,14 +328,42 @@ void TLabel::FontChanged() {
 }
 
 void TLabel::AutoSize() {
+    const std::wstring text = Caption();
     RECT r{0, 0, 0, 0};
     {
         WindowDC dc(handle_);
         SelectedObject font(dc.get(), FontHandle());
-        DrawTextW(dc.get(), Caption().c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(dc.get(), text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     }
-    SetWindowPos(handle_, nullptr, 0, 0, r.right, r.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(handle_, nullptr, 0, 0, std::max<int>(r.right, InkWidth(text, FontHandle())),
+                 r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int InkWidth(const std::wstring& text, HFONT font) {
+    // Drawn black on white where it has room on every side, then read back.
+    UniqueDC dc(CreateCompatibleDC(nullptr));
+    SelectedObject selectedFont(dc.get(), font);
+    RECT box{0, 0, 0, 0};
+    DrawTextW(dc.get(), text.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const int width = 2 * box.right + box.bottom, height = 2 * box.bottom;
+    if (width == 0) return 0;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    UniqueBitmap bitmap(CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap) return 0;
+    SelectedObject selectedBitmap(dc.get(), bitmap.get());
+    RECT all{0, 0, width, height};
+    FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc.get(), RGB(0, 0, 0));
+    SetBkMode(dc.get(), TRANSPARENT);
+    DrawTextW(dc.get(), text.c_str(), -1, &all, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    GdiFlush();
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    for (int x = width - 1; x >= 0; --x)
+        for (int y = 0; y < height; ++y)
+            if ((pixels[y * width + x] & 0xFFFFFF) != 0xFFFFFF) return x + 1;
+    return 0;
 }
 
 void TLabel::Paint(HDC dc) {
@@ -312,7 +401,7 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (!GetObjectW(reinterpret_cast<HFONT>(wp), sizeof lf, &lf)) return 0;
         TFont f = font_;
         f.Name = lf.lfFaceName;
-        f.Height = lf.lfHeight;
+        f.Height = MulDiv(lf.lfHeight, kDesignDpi, static_cast<int>(Dpi()));
         f.Bold = lf.lfWeight >= FW_BOLD;
         f.Underline = lf.lfUnderline != 0;
         SetFont(f);
@@ -376,14 +465,28 @@ void TSpeedButton::Paint(HDC dc) {
     else if (hot_)
         DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
     if (!Glyph.Handle()) return;
-    SIZE s = Glyph.Size();
+    const TBitmap& art = Art();
+    SIZE s = art.Size();
     int x = (r.right - s.cx) / 2 + (pressed_ && hot_);
     int y = (r.bottom - s.cy) / 2 + (pressed_ && hot_);
     // Read before the glyph is selected here: a bitmap sits in one device context at a time.
-    const TColor key = Glyph.TransparentColor();
+    const TColor key = art.TransparentColor();
     UniqueDC mem(CreateCompatibleDC(dc));
-    SelectedObject glyph(mem.get(), Glyph.Handle());
+    SelectedObject glyph(mem.get(), art.Handle());
     GdiTransparentBlt(dc, x, y, s.cx, s.cy, mem.get(), 0, 0, s.cx, s.cy, key);
+}
+
+const TBitmap& TSpeedButton::Art() {
+    const int size = Glyph.Size().cx;
+    // The largest art that fits where the glyph would be scaled to.
+    int percent = 100;
+    for (int p : {125, 150, 200})
+        if (MulDiv(size, p, 100) <= ScaleValue(size)) percent = p;
+    if (percent == 100) return Glyph;
+    const std::wstring name = Glyph.ResourceName() + L"_" + std::to_wstring(percent);
+    if (_wcsicmp(art_.ResourceName().c_str(), name.c_str()) != 0)
+        art_.LoadFromResourceName(Application.Instance(), name);
+    return art_;
 }
 
 LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -536,7 +639,10 @@ bool TOpenDialog::Execute() {
 // ---- TForm ----
 
 TForm::TForm(const TFormDesign& design)
-    : TControl(nullptr, {0, 0, 0, 0}), position_(design.position) {
+    : TControl(nullptr, {0, 0, 0, 0}),
+      position_(design.position),
+      designClientWidth_(design.clientWidth),
+      designClientHeight_(design.clientHeight) {
     DWORD style = design.dialog ? WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN
                                 : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
                                       WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
@@ -544,13 +650,27 @@ TForm::TForm(const TFormDesign& design)
     RECT r{0, 0, design.clientWidth, design.clientHeight};
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
     design_ = {0, 0, r.right - r.left, r.bottom - r.top};
-    // Owned only while shown modally (see ShowModal).
+    // Owned by the application's window, so that it has no taskbar entry of its own.
     handle_ = CreateWindowExW(exStyle, kFormClass, design.caption.c_str(), style, 0, 0,
-                              design_.Width, design_.Height, nullptr, nullptr,
+                              design_.Width, design_.Height, Application.Handle(), nullptr,
                               Application.Instance(), static_cast<TControl*>(this));
     if (!handle_) throw EOSError(GetLastError(), L"Cannot create form");
     ownClass_ = true;
+    ScaleForDpi(DpiOfWindow(handle_), nullptr);
+}
+
+void TForm::ScaleForDpi(UINT dpi, const RECT* frame) {
+    dpi_ = dpi;
+    const RECT r = FrameFor(ScaleToDpi(designClientWidth_, dpi),
+                            ScaleToDpi(designClientHeight_, dpi), handle_, dpi);
+    if (frame)
+        SetWindowPos(handle_, nullptr, frame->left, frame->top, frame->right - frame->left,
+                     frame->bottom - frame->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        SetWindowPos(handle_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     FontChanged();
+    for (TControl* c : components_) c->DpiChanged();
 }
 
 TForm::~TForm() {
@@ -569,22 +689,6 @@ TFormStyle TForm::FormStyle() const {
 void TForm::SetFormStyle(TFormStyle style) {
     SetWindowPos(handle_, style == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0,
                  0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-TBounds TForm::BoundsInParent() const {
-    RECT r;
-    if (IsIconic(handle_)) {
-        // The restored place is kept in workspace coordinates.
-        WINDOWPLACEMENT wp{sizeof wp};
-        GetWindowPlacement(handle_, &wp);
-        MONITORINFO mi{sizeof mi};
-        GetMonitorInfoW(MonitorFromRect(&wp.rcNormalPosition, MONITOR_DEFAULTTOPRIMARY), &mi);
-        r = wp.rcNormalPosition;
-        OffsetRect(&r, mi.rcWork.left - mi.rcMonitor.left, mi.rcWork.top - mi.rcMonitor.top);
-    } else {
-        GetWindowRect(handle_, &r);
-    }
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 int TForm::ClientWidth() const {
@@ -626,15 +730,17 @@ void TForm::PlaceAtFirstShow() {
 void TForm::Show() {
     PlaceAtFirstShow();
     if (!Visible() && OnShow) OnShow(this);
-    if (WindowState == TWindowState::wsMinimized) {
-        // In one step: shown, minimised and activated. A minimising ShowWindow may activate
-        // the window first and leave it restored.
-        WINDOWPLACEMENT place{sizeof place};
-        GetWindowPlacement(handle_, &place);
-        place.showCmd = SW_SHOWMINIMIZED;
-        SetWindowPlacement(handle_, &place);
+    if (WindowState == TWindowState::wsMinimized && Application.MainForm == this) {
+        // Off screen until the program is restored, but activated all the same (as minimised),
+        // so that what a first activation does is done.
+        Application.hidden_.push_back(handle_);
+        ShowWindow(Application.Handle(), SW_SHOWMINNOACTIVE);
+        SendMessageW(handle_, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, TRUE), 0);
         return;
     }
+    // The program comes back from minimised with its main form.
+    if (Application.MainForm == this)
+        ShowWindow(Application.Handle(), Application.Minimized() ? SW_RESTORE : SW_SHOWNA);
     ShowWindow(handle_, SW_SHOW);
     SetForegroundWindow(handle_);
 }
@@ -661,7 +767,7 @@ TModalResult TForm::ShowModal() {
     // owns others cannot be made topmost under Wine, and the main form may be pinned.
     HWND owner = Application.MainForm && Application.MainForm != this
                      ? Application.MainForm->Handle()
-                     : nullptr;
+                     : Application.Handle();
     SetWindowLongPtrW(handle_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
     ModalResult = mrNone;
     modal_ = true;
@@ -676,7 +782,7 @@ TModalResult TForm::ShowModal() {
     // Enabled again before hiding, so that activation goes back to where it came from.
     for (HWND h : disabled) EnableWindow(h, TRUE);
     Hide();
-    SetWindowLongPtrW(handle_, GWLP_HWNDPARENT, 0);
+    SetWindowLongPtrW(handle_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Application.Handle()));
     if (previous && IsWindow(previous)) SetActiveWindow(previous);
     return ModalResult;
 }
@@ -743,11 +849,20 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         } else {
             HWND f = focus_ && IsWindow(focus_) ? focus_
                                                 : GetNextDlgTabItem(handle_, nullptr, FALSE);
-            if (f) SetFocus(f);
+            // Minimised, it takes no focus.
+            if (f && !HIWORD(wp)) SetFocus(f);
             if (OnActivate) OnActivate(this);
             return 0;
         }
         break;
+    case WM_SYSCOMMAND:
+        // The program is minimised as a whole: its taskbar entry stays, its forms hide.
+        if ((wp & 0xFFF0) == SC_MINIMIZE) {
+            Application.Minimize();
+            return 0;
+        }
+        break;
+    case WM_DPICHANGED: ScaleForDpi(HIWORD(wp), reinterpret_cast<const RECT*>(lp)); return 0;
     case WM_CLOSE: Close(); return 0;
     case WM_QUERYENDSESSION: return CloseQuery();
     case WM_ENDSESSION:
@@ -766,6 +881,16 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- TApplication ----
 
+LRESULT CALLBACK ApplicationProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (h != Application.handle_) return DefWindowProcW(h, msg, wp, lp);
+    try {
+        return Application.WndProc(msg, wp, lp);
+    } catch (const std::exception& e) {
+        Application.ShowException(e);
+        return 0;
+    }
+}
+
 void TApplication::Initialize() {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
@@ -779,12 +904,104 @@ void TApplication::Initialize() {
         wc.lpszClassName = name;
         RegisterClassExW(&wc);
     }
+    wc.lpfnWndProc = ApplicationProc;
+    wc.lpszClassName = kApplicationClass;
+    RegisterClassExW(&wc);
+    // Of no size, so that only its taskbar entry shows.
+    handle_ = CreateWindowExW(0, kApplicationClass, title_.c_str(),
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
+                              0, 0, nullptr, nullptr, Instance(), nullptr);
+    if (!handle_) throw EOSError(GetLastError(), L"Cannot create the application window");
+}
+
+void TApplication::SetTitle(const std::wstring& title) {
+    title_ = title;
+    SetWindowTextW(handle_, title_.c_str());
 }
 
 void TApplication::Run() {
     if (MainForm && ShowMainForm) MainForm->Show();
     while (!Terminated && HandleMessage()) {
     }
+}
+
+void TApplication::Minimize() {
+    ShowWindow(handle_, SW_MINIMIZE);
+}
+
+void TApplication::Restore() {
+    if (IsIconic(handle_)) {
+        ShowWindow(handle_, SW_RESTORE);
+    } else {
+        ShowWindow(handle_, SW_SHOWNA);
+        ShowForms();
+    }
+    SetForegroundWindow(ActiveForm());
+}
+
+HWND TApplication::ActiveForm() const {
+    const HWND last = GetLastActivePopup(handle_);
+    if (last != handle_ && IsWindowVisible(last) && IsWindowEnabled(last)) return last;
+    return MainForm ? MainForm->Handle() : handle_;
+}
+
+void TApplication::HideForms() {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM) -> BOOL {
+            // Owned by the entry, directly or through another form (a modal one).
+            HWND owner = h;
+            while (HWND next = GetWindow(owner, GW_OWNER)) owner = next;
+            if (h != Application.handle_ && IsWindowVisible(h) && owner == Application.handle_) {
+                Application.hidden_.push_back(h);
+                ShowWindow(h, SW_HIDE);
+            }
+            return TRUE;
+        },
+        0);
+    if (OnMinimize) OnMinimize(nullptr);
+}
+
+void TApplication::ShowForms() {
+    const std::vector<HWND> hidden = std::exchange(hidden_, {});
+    for (HWND h : hidden)
+        if (IsWindow(h)) ShowWindow(h, SW_SHOWNA);
+    if (OnRestore) OnRestore(nullptr);
+}
+
+LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SYSCOMMAND:
+        switch (wp & 0xFFF0) {
+        case SC_MINIMIZE: Minimize(); return 0;
+        case SC_RESTORE: Restore(); return 0;
+        case SC_CLOSE:
+            if (MainForm) MainForm->Close();
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        if (MainForm) MainForm->Close();
+        return 0;
+    case WM_SIZE:
+        // The taskbar minimises and restores this window, or a form asked for it.
+        if (wp == SIZE_MINIMIZED)
+            HideForms();
+        else if (wp == SIZE_RESTORED && !hidden_.empty())
+            ShowForms();
+        break;
+    case WM_ACTIVATE:
+        // The entry takes no input itself: activation passes on to the form last active.
+        if (LOWORD(wp) != WA_INACTIVE && !IsIconic(handle_)) {
+            if (const HWND form = ActiveForm(); form != handle_ && IsWindowVisible(form)) {
+                SetActiveWindow(form);
+                return 0;
+            }
+        }
+        break;
+    }
+    return DefWindowProcW(handle_, msg, wp, lp);
 }
 
 void TApplication::Terminate() {
@@ -827,7 +1044,7 @@ std::wstring TApplication::ErrorBoxText(const std::wstring& message) {
 void TApplication::ShowException(const std::exception& e) {
     auto* ex = dynamic_cast<const Exception*>(&e);
     std::wstring text = ex ? ex->Message() : Widen(e.what());
-    MessageBox(GetActiveWindow(), ErrorBoxText(text), Title, MB_OK | MB_ICONSTOP);
+    MessageBox(GetActiveWindow(), ErrorBoxText(text), title_, MB_OK | MB_ICONSTOP);
 }
 
 int TApplication::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,

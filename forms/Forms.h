@@ -15,6 +15,16 @@
 
 namespace forms {
 
+// The design's numbers are pixels at this DPI; at any other every one scales by dpi / 96.
+inline constexpr UINT kDesignDpi = USER_DEFAULT_SCREEN_DPI;
+inline int ScaleToDpi(int designPixels, UINT dpi) {
+    return MulDiv(designPixels, static_cast<int>(dpi), kDesignDpi);
+}
+// The class of the application's window, the taskbar entry.
+inline constexpr wchar_t kApplicationClass[] = L"TidewakeApplication";
+// The DPI of the screen that a window shows on (the system's before Windows 10).
+UINT DpiOfWindow(HWND window);
+
 using TColor = COLORREF;
 inline constexpr TColor clWhite = RGB(255, 255, 255);
 inline constexpr TColor clBlue = RGB(0, 0, 255);
@@ -71,8 +81,8 @@ struct TFont {
     TColor Color = clWindowText;
 };
 
-// The font that the description stands for.
-UniqueFont CreateFontHandle(const TFont& font);
+// The font that the description stands for, its height (design pixels) scaled to the DPI.
+UniqueFont CreateFontHandle(const TFont& font, UINT dpi = kDesignDpi);
 
 struct TBounds {
     int Left, Top, Width, Height;
@@ -100,8 +110,13 @@ public:
     int Top() const { return BoundsInParent().Top; }
     int Width() const { return BoundsInParent().Width; }
     int Height() const { return BoundsInParent().Height; }
+    // In pixels at the window's DPI, like the getters.
     void SetLeft(int left);
     void SetTop(int top);
+    // The DPI that the control is laid out for: its form's.
+    virtual UINT Dpi() const;
+    // A design number (pixels at 96 DPI) in pixels at the control's DPI.
+    int ScaleValue(int designPixels) const { return ScaleToDpi(designPixels, Dpi()); }
     // In the parent's client area; a form's outer frame on the screen.
     virtual TBounds BoundsInParent() const;
     const TFont& Font() const { return font_; }
@@ -123,6 +138,8 @@ protected:
     // A notification that the window sent to its parent (WM_COMMAND code).
     virtual void Notify(WORD /*code*/) {}
     virtual void FontChanged();
+    // The form has moved to a screen of another DPI: place, size and font follow it.
+    virtual void DpiChanged();
     HFONT FontHandle() const { return hfont_.get(); }
 
     friend LRESULT CALLBACK WindowProcThunk(HWND, UINT, WPARAM, LPARAM);
@@ -132,6 +149,7 @@ protected:
     HWND handle_ = nullptr;
     TControl* owner_;
     TControl* parent_ = nullptr;
+    // Where the control sits in its parent, in design pixels; its window is there scaled.
     TBounds design_;
     TFont font_;
     bool ownClass_ = false;
@@ -139,10 +157,12 @@ protected:
     std::vector<TControl*> components_;
 
 private:
+    void FontTheHint();
     UniqueFont hfont_;
     std::wstring hint_;
     // Made at the first hint: a control without one costs no window.
     UniqueOf<HWND, DestroyWindow> hintWindow_;
+    UniqueFont hintFont_;
 };
 
 // A control that draws all of itself, background included (labels, speed buttons). A click is
@@ -155,8 +175,13 @@ protected:
     bool pressed_ = false;
 };
 
-// Sized to its text whenever the text or the font changes. Answers WM_GETFONT and WM_SETFONT
-// like the platform's static control.
+// How far the text reaches when drawn from the left edge in that font. A glyph can reach past the
+// pen's end that the text metrics give: an overhang (a bold "f"), and under Wine small Tahoma is
+// drawn several pixels wider than it measures.
+int InkWidth(const std::wstring& text, HFONT font);
+
+// Sized to its text whenever the text or the font changes, wide enough for all that it draws.
+// Answers WM_GETFONT and WM_SETFONT like the platform's static control.
 class TLabel : public TGraphicControl {
 public:
     TLabel(TControl* owner, TBounds bounds, const std::wstring& caption, const TFont& font);
@@ -216,6 +241,10 @@ protected:
 
 private:
     void Paint(HDC dc) override;
+    // The glyph's own art for the DPI (a resource named like it with "_125", "_150" or "_200"),
+    // so that it is drawn sharp instead of stretched.
+    const TBitmap& Art();
+    TBitmap art_;
     bool hot_ = false;
 };
 
@@ -307,8 +336,7 @@ public:
     TFormStyle FormStyle() const;
     // Switches only the topmost state: the window is not moved, sized or activated.
     void SetFormStyle(TFormStyle style);
-    // A minimised window reports its restored place.
-    TBounds BoundsInParent() const override;
+    UINT Dpi() const override { return dpi_; }
     int ClientWidth() const;
     int ClientHeight() const;
 
@@ -348,7 +376,12 @@ protected:
 private:
     void DoClose();
     void PlaceAtFirstShow();
+    // Every control placed, sized and lettered for the DPI; the frame takes the rectangle given,
+    // or keeps its place.
+    void ScaleForDpi(UINT dpi, const RECT* frame);
     TPosition position_;
+    UINT dpi_ = kDesignDpi;
+    int designClientWidth_, designClientHeight_;
     bool shownOnce_ = false;
     bool modal_ = false;
     HWND focus_ = nullptr;
@@ -356,10 +389,13 @@ private:
     std::vector<std::unique_ptr<TControl>> made_;
 };
 
+// Owns a zero-size window captioned with the title: the program's one taskbar and Alt+Tab entry,
+// which owns the forms. Minimising hides the forms and leaves the entry; restoring shows them.
 class TApplication {
 public:
     void Initialize();
-    std::wstring Title;
+    const std::wstring& Title() const { return title_; }
+    void SetTitle(const std::wstring& title);
     TForm* MainForm = nullptr;
     bool ShowMainForm = true;
     bool Terminated = false;
@@ -377,14 +413,32 @@ public:
     void ProcessMessages();
     // Runs one message; false when the loop should end.
     bool HandleMessage();
-    // The program's own top-level window.
-    HWND Handle() const { return MainForm ? MainForm->Handle() : nullptr; }
+    // The taskbar entry.
+    HWND Handle() const { return handle_; }
+    void Minimize();
+    // Also brings a hidden taskbar entry back.
+    void Restore();
+    bool Minimized() const { return IsIconic(handle_); }
+    TNotifyEvent OnMinimize, OnRestore;
     HINSTANCE Instance() const { return GetModuleHandleW(nullptr); }
     // The standard error box: message plus a full stop, under the title, with the error icon.
     void ShowException(const std::exception& e);
     int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags);
     // What ShowException shows for a message.
     static std::wstring ErrorBoxText(const std::wstring& message);
+
+private:
+    friend LRESULT CALLBACK ApplicationProc(HWND, UINT, WPARAM, LPARAM);
+    friend class TForm;
+    // The form that activation of the entry passes on to.
+    HWND ActiveForm() const;
+    void HideForms();
+    void ShowForms();
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+    HWND handle_ = nullptr;
+    std::wstring title_;
+    // The forms that a minimise hid, shown again at the restore.
+    std::vector<HWND> hidden_;
 };
 
 extern TApplication Application;

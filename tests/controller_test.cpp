@@ -6,6 +6,7 @@
 #include "Agent.h"
 #include "Layout.h"
 #include "MyFunctions.h"
+#include "Unit2.h"
 
 #include <gtest/gtest.h>
 
@@ -154,8 +155,11 @@ TEST_F(MainWindow, MainWindowStartsInTheDesignedLayout) {
         EXPECT_EQ(b.Left, p.bounds.Left);
         EXPECT_EQ(b.Top, p.bounds.Top);
         if (p.sizedToText) {
-            // Wine's Tahoma is wider than the one the layout was drawn with.
-            EXPECT_EQ(b.Width, TextWidth(control));
+            // Wine's Tahoma is wider than the one the layout was drawn with; and whatever its
+            // glyphs reach, none is cut off.
+            EXPECT_GE(b.Width, TextWidth(control));
+            const support::LabelInk ink = support::InkOf(control.Handle());
+            EXPECT_EQ(ink.painted, ink.whole);
             EXPECT_NEAR(b.Height, p.bounds.Height, 3);
         } else {
             EXPECT_EQ(b.Width, p.bounds.Width);
@@ -230,6 +234,92 @@ TEST_F(MainWindow, MainWindowStartsInTheDesignedLayout) {
     EXPECT_FALSE(f.CBRaiDrive.Checked());
     EXPECT_EQ(f.FormStyle(), TFormStyle::fsNormal);
 }
+
+int FontHeight(const TControl& c) {
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(c.Handle(), WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    return lf.lfHeight;
+}
+
+class ScaledWindow : public ControllerFixture, public testing::WithParamInterface<UINT> {};
+
+TEST_P(ScaledWindow, EveryDesignNumberScalesAndNothingShownIsLost) {
+    const UINT dpi = GetParam();
+    Start();
+    TForm1& f = *Form1;
+    // A wait under way, the box ticked and the window pinned: all of it must survive.
+    f.CBRaiDrive.SetChecked(true);
+    f.StayOnTopBtnClick(nullptr);
+    f.Button1.Click();
+    Ticks(3);
+    const Look before = Now();
+    ASSERT_EQ(before.status, kBooting);
+
+    support::MoveToDpi(f, dpi);
+    EXPECT_EQ(f.Dpi(), dpi);
+    EXPECT_NEAR(f.ClientWidth(), ScaleToDpi(layout::kClientWidth, dpi), 1);
+    EXPECT_NEAR(f.ClientHeight(), ScaleToDpi(layout::kClientHeight, dpi), 1);
+    const std::pair<const char*, TControl&> controls[] = {
+        {"Button1", f.Button1},       {"ProgressBar1", f.ProgressBar1},
+        {"CBRaiDrive", f.CBRaiDrive}, {"SettingsBtn", f.SettingsBtn},
+        {"CloseBtn", f.CloseBtn},     {"StayOnTopBtn", f.StayOnTopBtn},
+        {"Label1", f.Label1},         {"LabelAnAus", f.LabelAnAus},
+        {"Label3", f.Label3},         {"Label2", f.Label2},
+    };
+    for (const auto& [name, control] : controls) {
+        SCOPED_TRACE(name);
+        const layout::Place& p = layout::Of(name);
+        const TBounds b = control.BoundsInParent();
+        EXPECT_NEAR(b.Left, ScaleToDpi(p.bounds.Left, dpi), 1);
+        EXPECT_NEAR(b.Top, ScaleToDpi(p.bounds.Top, dpi), 1);
+        if (p.sizedToText) {
+            const support::LabelInk ink = support::InkOf(control.Handle());
+            EXPECT_EQ(ink.painted, ink.whole) << "cut off";
+        } else {
+            EXPECT_NEAR(b.Width, ScaleToDpi(p.bounds.Width, dpi), 1);
+            EXPECT_NEAR(b.Height, ScaleToDpi(p.bounds.Height, dpi), 1);
+        }
+    }
+    for (const TControl* c : {static_cast<TControl*>(&f.Button1), static_cast<TControl*>(&f.Label1),
+                              static_cast<TControl*>(&f.Label3), static_cast<TControl*>(&f.Label2),
+                              static_cast<TControl*>(&f.LabelStatus)})
+        EXPECT_EQ(FontHeight(*c), ScaleToDpi(c->Font().Height, dpi)) << Narrow(c->Caption());
+    // The status text stays where a wait puts it, on the bar.
+    EXPECT_EQ(GetParent(f.LabelStatus.Handle()), f.ProgressBar1.Handle());
+    EXPECT_NEAR(f.LabelStatus.Left(), ScaleToDpi(10, dpi), 1);
+    EXPECT_NEAR(f.LabelStatus.Top(), f.ProgressBar1.Height() / 5, 1);
+    // Drawn over the bar, it has no background of its own to tell its ink by: its width tells.
+    EXPECT_GE(f.LabelStatus.Width(), support::InkOf(f.LabelStatus.Handle()).whole);
+
+    EXPECT_EQ(Now(), before);
+    EXPECT_TRUE(f.CBRaiDrive.Checked());
+    EXPECT_EQ(f.FormStyle(), TFormStyle::fsStayOnTop);
+    EXPECT_EQ(_wcsicmp(f.StayOnTopBtn.Glyph.ResourceName().c_str(), L"pin1"), 0);
+    Ticks(1);
+    EXPECT_EQ(f.ProgressBar1.Position(), before.position + 1);
+
+    // The path dialog, moved along.
+    TForm2& d = *Form2;
+    support::MoveToDpi(d, dpi);
+    EXPECT_NEAR(d.ClientWidth(), ScaleToDpi(402, dpi), 1);
+    EXPECT_NEAR(d.ClientHeight(), ScaleToDpi(89, dpi), 1);
+    const TBounds edit = d.EditRaiDrivePath.BoundsInParent();
+    EXPECT_NEAR(edit.Left, ScaleToDpi(16, dpi), 1);
+    EXPECT_NEAR(edit.Width, ScaleToDpi(329, dpi), 1);
+    const TBounds apply = d.ApplyBtn.BoundsInParent();
+    EXPECT_NEAR(apply.Left, ScaleToDpi(318, dpi), 1);
+    EXPECT_NEAR(apply.Top, ScaleToDpi(56, dpi), 1);
+    EXPECT_EQ(FontHeight(d.ApplyBtn), ScaleToDpi(-11, dpi));
+
+    // And back: the design again, exactly.
+    support::MoveToDpi(f, 96);
+    EXPECT_EQ(f.ClientWidth(), layout::kClientWidth);
+    EXPECT_EQ(f.Button1.BoundsInParent().Width, layout::Of("Button1").bounds.Width);
+    EXPECT_EQ(FontHeight(f.Label3), -9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, ScaledWindow, testing::Values(120u, 144u, 192u),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 TEST_F(MainWindow, ShowPlacesTheWindowAtTheSavedPositionClampedToTheScreen) {
     auto dword = [](const wchar_t* name, DWORD value) {

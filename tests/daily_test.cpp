@@ -337,26 +337,31 @@ TEST_F(Daily, ClicksOnTheIconShowAndHideTheWindowAndMinimisingHidesIt) {
     SetForegroundWindow(Main());
     ASSERT_TRUE(daily_->InFront());
 
+    // Hidden, the program leaves the taskbar as well: the icon stands for it.
+    const HWND entry = Application.Handle();
     TrayMouse(WM_LBUTTONUP);
     EXPECT_FALSE(IsWindowVisible(Main()));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(entry); }));
     TrayMouse(WM_LBUTTONUP);
     EXPECT_TRUE(IsWindowVisible(Main()));
+    EXPECT_TRUE(IsWindowVisible(entry));
     EXPECT_TRUE(daily_->InFront());
 
-    ShowWindow(Main(), SW_MINIMIZE);
-    EXPECT_TRUE(PumpUntil([] { return !IsWindowVisible(Main()); }));
+    SendMessageW(Main(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(Main()) && !IsWindowVisible(entry); }));
     TrayMouse(WM_LBUTTONUP);
     EXPECT_TRUE(IsWindowVisible(Main()));
-    EXPECT_FALSE(IsIconic(Main()));
+    EXPECT_TRUE(IsWindowVisible(entry));
+    EXPECT_FALSE(Application.Minimized());
     EXPECT_TRUE(daily_->InFront());
 }
 
 TEST_F(Daily, WithoutTheIconMinimisingKeepsTheWindowOnTheTaskbar) {
     StartWith();
-    ShowWindow(Main(), SW_MINIMIZE);
+    SendMessageW(Main(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     Application.ProcessMessages();
-    EXPECT_TRUE(IsWindowVisible(Main()));
-    EXPECT_TRUE(IsIconic(Main()));
+    EXPECT_TRUE(IsWindowVisible(Application.Handle()));
+    EXPECT_TRUE(Application.Minimized());
 }
 
 TEST_F(Daily, TheIconComesBackAfterTheShellRestartsAndGoesAtTheEnd) {
@@ -444,7 +449,8 @@ TEST_F(Daily, TheIconsMenuOffersThePowerButtonShowAndClose) {
     EXPECT_EQ(daily_->Tray()->State(), PowerState::Booting);
     ASSERT_TRUE(PumpUntil([] { return GetProcessIdByName(agent::kExecutable) != 0; }));
 
-    ShowWindow(Main(), SW_HIDE);
+    Application.Minimize();
+    ASSERT_FALSE(IsWindowVisible(Main()));
     {
         MenuAnswer answer(1);
         TrayMouse(WM_RBUTTONUP);
@@ -496,7 +502,7 @@ TEST_F(Daily, HandedOverCommandsPressOnlyWhatTheButtonOffers) {
 
 TEST_F(Daily, APressAskedForAtTheStartComesAfterTheFirstActivationMinimised) {
     StartWith({.press = PowerPress::PowerOn});
-    EXPECT_TRUE(IsIconic(Main()));
+    EXPECT_TRUE(Application.Minimized());
     EXPECT_TRUE(PumpUntil([] { return Form1->Button1.Caption() == kShutdownCaption; }));
     EXPECT_TRUE(PumpUntil([] { return GetProcessIdByName(agent::kExecutable) != 0; }));
 }
@@ -504,7 +510,8 @@ TEST_F(Daily, APressAskedForAtTheStartComesAfterTheFirstActivationMinimised) {
 TEST_F(Daily, AMinimisedStartWithTheIconHidesTheWindowAfterItsFirstActivation) {
     UseTray();
     StartWith({.minimized = true});
-    EXPECT_TRUE(PumpUntil([] { return !IsWindowVisible(Main()); }));
+    EXPECT_TRUE(PumpUntil([] { return !IsWindowVisible(Application.Handle()); }));
+    EXPECT_FALSE(IsWindowVisible(Main()));
     EXPECT_TRUE(support::Exists(Agent(L"nasexo.ini")));
 }
 

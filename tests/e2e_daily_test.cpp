@@ -52,6 +52,18 @@ HWND MainWindowOf(DWORD pid) {
     return found;
 }
 
+// The taskbar entry of that process, once there is exactly one.
+HWND EntryOf(DWORD pid) {
+    std::vector<HWND> entries;
+    Poll([&] { return (entries = support::TaskbarEntries(pid)).size() == 1; });
+    return entries.size() == 1 ? entries[0] : nullptr;
+}
+
+// Minimised as a whole: the entry stays on the taskbar, the window goes.
+bool Minimised(HWND entry, HWND main) {
+    return IsIconic(entry) && IsWindowVisible(entry) && !IsWindowVisible(main);
+}
+
 class DailyEndToEnd : public testing::Test {
 protected:
     support::Process Start(const std::wstring& args) const {
@@ -89,13 +101,47 @@ TEST_F(DailyEndToEnd, ASecondStartBringsTheFirstForwardAndEnds) {
     support::Process first;
     HWND main = program_.Launch(first);
     ASSERT_NE(main, nullptr);
+    const HWND entry = EntryOf(first.Id());
     PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(Poll([&] { return IsIconic(main); }));
+    ASSERT_TRUE(Poll([&] { return Minimised(entry, main); }));
 
     StartAndExpectExit(L"", 0);
-    EXPECT_TRUE(Poll([&] { return !IsIconic(main) && GetForegroundWindow() == main; }));
+    EXPECT_TRUE(Poll([&] {
+        return !IsIconic(entry) && IsWindowVisible(main) && GetForegroundWindow() == main;
+    }));
     EXPECT_EQ(MainWindowsOf(first.Id()), 1);
     Close(first, main);
+}
+
+TEST_F(DailyEndToEnd, TheTaskbarShowsOneEntryCalledTidewakeThatMinimisesAndRestoresTheWindow) {
+    support::Process tidewake;
+    HWND main = program_.Launch(tidewake);
+    ASSERT_NE(main, nullptr);
+    const HWND entry = EntryOf(tidewake.Id());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(driver::Text(entry), L"Tidewake");
+    EXPECT_EQ(GetWindow(main, GW_OWNER), entry);
+    RECT size;
+    GetWindowRect(entry, &size);
+    EXPECT_TRUE(IsRectEmpty(&size)) << "only its taskbar button shows";
+
+    // Owned by the entry, the window can still be pinned on top of all others, and unpinned.
+    const HWND pin = FindWindowExW(main, nullptr, L"TidewakeSpeedButton", nullptr);
+    driver::Click(pin);
+    EXPECT_TRUE(Poll([&] { return driver::Topmost(main); }));
+    driver::Click(pin);
+    EXPECT_TRUE(Poll([&] { return !driver::Topmost(main); }));
+
+    // As the taskbar button does.
+    PostMessageW(entry, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(Poll([&] { return Minimised(entry, main); }));
+    EXPECT_EQ(support::TaskbarEntries(tidewake.Id()), std::vector<HWND>{entry});
+    PostMessageW(entry, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(Poll([&] {
+        return !IsIconic(entry) && IsWindowVisible(main) && GetForegroundWindow() == main;
+    }));
+
+    Close(tidewake, main);
 }
 
 TEST_F(DailyEndToEnd, SwitchesGoToTheRunningInstance) {
@@ -127,7 +173,7 @@ TEST_F(DailyEndToEnd, WithoutAnInstanceAPressStartsMinimisedAndActs) {
     HWND main = MainWindowOf(tidewake.Id());
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(Poll([&] { return support::FindChild(main, kShutdown) && driver::AgentId(); }));
-    EXPECT_TRUE(IsIconic(main));
+    EXPECT_TRUE(Minimised(EntryOf(tidewake.Id()), main));
     Close(tidewake, main);
 }
 
@@ -138,7 +184,7 @@ TEST_F(DailyEndToEnd, WithoutAnInstanceAShutdownStartsMinimisedAndStopsTheAgent)
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(Poll(
         [&] { return support::FindChild(main, L"Power On LinkStation") && !driver::AgentId(); }));
-    EXPECT_TRUE(IsIconic(main));
+    EXPECT_TRUE(Minimised(EntryOf(tidewake.Id()), main));
     Close(tidewake, main);
 }
 
@@ -167,13 +213,16 @@ TEST_F(DailyEndToEnd, TheIconLivesAndEndsWithTheProgram) {
     support::Process tidewake = Start(L"/minimized");
     HWND main = MainWindowOf(tidewake.Id());
     ASSERT_NE(main, nullptr);
+    const HWND entry = GetWindow(main, GW_OWNER);
     EXPECT_TRUE(Poll([&] { return InShell(main); }));
-    // Hidden in the notification area once its first activation has run.
+    // Hidden in the notification area, taskbar entry and all, once its first activation has run.
     EXPECT_TRUE(Poll([&] { return support::Exists(program_.AgentFolder() + L"\\nasexo.ini"); }));
-    EXPECT_TRUE(Poll([&] { return !IsWindowVisible(main) && IsIconic(main); }));
+    EXPECT_TRUE(Poll([&] { return !IsWindowVisible(main) && !IsWindowVisible(entry); }));
+    EXPECT_TRUE(support::TaskbarEntries(tidewake.Id()).empty());
 
     StartAndExpectExit(L"", 0);
-    EXPECT_TRUE(Poll([&] { return IsWindowVisible(main) && !IsIconic(main); }));
+    EXPECT_TRUE(
+        Poll([&] { return IsWindowVisible(main) && IsWindowVisible(entry) && !IsIconic(entry); }));
     Close(tidewake, main);
     EXPECT_FALSE(InShell(main));
 }

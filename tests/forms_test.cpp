@@ -114,18 +114,24 @@ TEST_F(FormTest, ShowRunsBeforeTheWindowIsVisibleAndActivateAfter) {
     EXPECT_EQ(events[1], std::make_pair(std::string("activate"), true));
 }
 
-TEST_F(FormTest, AMinimisedShowRunsShowAndActivateAndLeavesTheWindowMinimised) {
+TEST_F(FormTest, AMinimisedShowRunsShowAndActivateAndLeavesTheProgramMinimised) {
     std::vector<std::pair<std::string, bool>> events;
     main->OnShow = [&](TObject*) { events.emplace_back("show", main->Visible()); };
-    main->OnActivate = [&](TObject*) { events.emplace_back("activate", IsIconic(main->Handle())); };
+    main->OnActivate = [&](TObject*) { events.emplace_back("activate", Application.Minimized()); };
     main->WindowState = TWindowState::wsMinimized;
     main->Show();
     support::PumpUntil([&] { return events.size() >= 2; });
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], std::make_pair(std::string("show"), false));
     EXPECT_EQ(events[1], std::make_pair(std::string("activate"), true));
-    EXPECT_TRUE(IsIconic(main->Handle()));
+    EXPECT_TRUE(Application.Minimized());
+    EXPECT_TRUE(IsWindowVisible(Application.Handle())) << "the taskbar entry";
+    EXPECT_FALSE(main->Visible()) << "off screen until restored";
+
+    Application.Restore();
+    EXPECT_FALSE(Application.Minimized());
     EXPECT_TRUE(main->Visible());
+    EXPECT_TRUE(support::PumpUntil([&] { return GetActiveWindow() == main->Handle(); }));
 }
 
 TEST_F(FormTest, CloseBoxRunsCloseQueryThenCloseAndEndsTheProgram) {
@@ -208,8 +214,10 @@ TEST_F(FormTest, StayOnTopSwitchesOnlyTheTopmostState) {
     ASSERT_TRUE(support::PumpUntil([&] { return GetActiveWindow() == main->Handle(); }));
     TForm hidden({L"Hidden", 200, 100});
 
-    for (TFormStyle style : {TFormStyle::fsStayOnTop, TFormStyle::fsNormal}) {
-        for (TForm* f : {main.get(), &other, &hidden}) {
+    // One form pinned at a time, as the programs do: Wine keeps every form of an owner on top
+    // once several of them are.
+    for (TForm* f : {main.get(), &other, &hidden}) {
+        for (TFormStyle style : {TFormStyle::fsStayOnTop, TFormStyle::fsNormal}) {
             RECT before, after;
             GetWindowRect(f->Handle(), &before);
             f->SetFormStyle(style);
@@ -217,10 +225,10 @@ TEST_F(FormTest, StayOnTopSwitchesOnlyTheTopmostState) {
             EXPECT_EQ(f->FormStyle(), style);
             EXPECT_EQ(support::Topmost(f->Handle()), style == TFormStyle::fsStayOnTop);
             EXPECT_TRUE(EqualRect(&before, &after));
+            Pump(100ms);
+            EXPECT_EQ(GetActiveWindow(), main->Handle());
+            EXPECT_FALSE(hidden.Visible());
         }
-        Pump(100ms);
-        EXPECT_EQ(GetActiveWindow(), main->Handle());
-        EXPECT_FALSE(hidden.Visible());
     }
 }
 
@@ -456,12 +464,14 @@ TFont LinkFont() {
     return font;
 }
 
+// The text's size by its metrics, widened to where its glyphs reach.
 SIZE TextExtent(const std::wstring& text, const TFont& font) {
     UniqueFont f = CreateFontHandle(font);
     WindowDC dc(nullptr);
     SelectedObject selected(dc.get(), f.get());
     SIZE s{};
     GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &s);
+    s.cx = std::max<LONG>(s.cx, InkWidth(text, f.get()));
     return s;
 }
 
@@ -484,6 +494,32 @@ TEST_F(FormTest, LabelIsSizedToItsTextAndKeepsItsLook) {
     EXPECT_TRUE(label.Font().Underline);
     EXPECT_EQ(label.Color(), clBtnFace);
     EXPECT_EQ(label.Transparent(), StyleServicesEnabled());
+}
+
+// Nothing of the text is cut off, whatever its glyphs reach past the advance widths.
+TEST_F(FormTest, LabelIsWideEnoughForAllItDraws) {
+    ShowMain();
+    TFont small{L"Tahoma", -9};
+    small.Color = clGray;
+    TFont bold;
+    bold.Bold = true;
+    const struct {
+        const wchar_t* text;
+        TFont font;
+    } cases[] = {
+        {L"by Tidewake", small},
+        {L"tidewake.example", LinkFont()},
+        {L"Linkstation seems to be powered", {}},
+        {L"Off", bold},
+        {L"LinkStation is booting up...", bold},
+    };
+    for (const auto& c : cases) {
+        TLabel label(main.get(), {28, 132, 49, 11}, c.text, c.font);
+        const support::LabelInk ink = support::InkOf(label.Handle());
+        EXPECT_GT(ink.whole, 0);
+        EXPECT_EQ(ink.painted, ink.whole) << Narrow(c.text) << ": cut off";
+        EXPECT_GE(label.Width(), ink.whole) << Narrow(c.text);
+    }
 }
 
 // Accessibility and test tools read a label's font from its window, as from a static control.
@@ -604,7 +640,43 @@ TEST_F(FormTest, SpeedButtonNeverShowsTheGlyphBackground) {
     }
 }
 
+// At every scale the pin is drawn from art of its own, bigger as the scale grows, and its
+// background never shows.
+TEST_F(FormTest, SpeedButtonDrawsItsGlyphForTheScale) {
+    TSpeedButton button(main.get(), {289, 2, 32, 24});
+    button.Glyph.LoadFromResourceName(Application.Instance(), L"pin1");
+    ShowMain();
+    const int atDesign = Pixels(button.Handle()).CountOther(GetSysColor(COLOR_BTNFACE));
+    for (UINT dpi : {120u, 144u, 192u}) {
+        support::MoveToDpi(*main, dpi);
+        EXPECT_EQ(button.Width(), ScaleToDpi(32, dpi)) << dpi;
+        button.Repaint();
+        Pixels shown(button.Handle());
+        EXPECT_EQ(shown.Count(kGlyphKey), 0) << dpi;
+        // The art's area grows with the square of the scale; a glyph left at 24 pixels would not.
+        EXPECT_GT(shown.CountOther(GetSysColor(COLOR_BTNFACE)),
+                  atDesign * (dpi * dpi) / (96 * 96) * 3 / 4)
+            << dpi;
+    }
+}
+
 // ---- Message dialog ----
+
+TEST(MessageDialog, ScalesWithTheScreen) {
+    auto dialog = CreateMessageDialog(L"A message long enough to take some room.",
+                                      TMsgDlgType::mtWarning, mbOK | mbCancel);
+    const int width = dialog->ClientWidth(), height = dialog->ClientHeight();
+    HWND ok = support::FindChild(dialog->Handle(), L"OK");
+    RECT before;
+    GetWindowRect(ok, &before);
+    support::MoveToDpi(*dialog, 192);
+    EXPECT_NEAR(dialog->ClientWidth(), 2 * width, 2);
+    EXPECT_NEAR(dialog->ClientHeight(), 2 * height, 2);
+    RECT after;
+    GetWindowRect(ok, &after);
+    EXPECT_EQ(after.right - after.left, 2 * (before.right - before.left));
+    EXPECT_EQ(after.bottom - after.top, 2 * (before.bottom - before.top));
+}
 
 TEST(MessageDialog, CaptionFollowsTheType) {
     for (auto [type, caption] : {std::pair{TMsgDlgType::mtWarning, L"Warning"},

@@ -187,8 +187,8 @@ TEST_F(Settings, MinimisedAtCloseSavesTheRestoredPosition) {
     Start();
     Form1->SetLeft(401);
     Form1->SetTop(233);
-    ShowWindow(Form1->Handle(), SW_MINIMIZE);
-    ASSERT_TRUE(IsIconic(Form1->Handle()));
+    Application.Minimize();
+    ASSERT_TRUE(Application.Minimized());
     Form1->Close();
     EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 401);
     EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 233);

@@ -9,6 +9,7 @@ import os
 import struct
 
 KEY = (255, 0, 128)  # transparent colour of the pin glyphs (taken from the bottom-left pixel)
+PIN_SCALES = (100, 125, 150, 200)
 
 
 class Canvas:
@@ -57,14 +58,16 @@ HEAD = [(3.25, -4.5), (8.25, -4.5), (9.75, -3.0), (9.75, 3.0), (8.25, 4.5), (3.2
 SHINES = [box(4.25, -3.5, 8.75, -2.0), box(-0.75, -1.5, 3.25, -0.5), box(-3.0, -5.0, -2.0, 1.0)]
 
 
-def draw_pin(cx, cy, angle_deg, body, shine, edge, steel):
-    """Rotate the local pin by angle_deg (screen coords) about (cx, cy)."""
-    c = Canvas(24, 24, KEY)
+def draw_pin(cx, cy, angle_deg, body, shine, edge, steel, size=24):
+    """Rotate the local pin by angle_deg (screen coords) about (cx, cy), on a 24-unit grid drawn
+    at size pixels: the shapes scale, the outline stays one pixel wide, so each size is sharp."""
+    c = Canvas(size, size, KEY)
     a = math.radians(angle_deg)
     ca, sa = math.cos(a), math.sin(a)
+    k = size / 24
 
-    def local(x, y):  # inverse rotation: screen -> pin frame
-        dx, dy = x - cx, y - cy
+    def local(x, y):  # inverse rotation: screen -> pin frame, in grid units
+        dx, dy = x / k - cx, y / k - cy
         return dx * ca + dy * sa, -dx * sa + dy * ca
 
     def shape(pts):
@@ -77,11 +80,11 @@ def draw_pin(cx, cy, angle_deg, body, shine, edge, steel):
         c.fill(shape(s), shine)
     # Outline the plastic wherever it meets background or needle, so the
     # glyph stays readable on any menu colour.
-    plastic = [[c.px[y][x] not in (KEY, steel) for x in range(24)] for y in range(24)]
-    for y in range(24):
-        for x in range(24):
+    plastic = [[c.px[y][x] not in (KEY, steel) for x in range(size)] for y in range(size)]
+    for y in range(size):
+        for x in range(size):
             if plastic[y][x] and any(
-                not (0 <= x + dx < 24 and 0 <= y + dy < 24) or not plastic[y + dy][x + dx]
+                not (0 <= x + dx < size and 0 <= y + dy < size) or not plastic[y + dy][x + dx]
                 for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))
             ):
                 c.px[y][x] = edge
@@ -197,13 +200,19 @@ def save(path, data):
 def main():
     grey = dict(body=(168, 168, 168), shine=(228, 228, 228), edge=(64, 64, 64), steel=(96, 96, 96))
     blue = dict(body=(40, 96, 224), shine=(150, 190, 255), edge=(16, 36, 120), steel=(96, 96, 96))
-    write_bmp("controller/resources/pin0.bmp", draw_pin(12.0, 11.5, 0, **grey))
-    write_bmp("controller/resources/pin1.bmp", draw_pin(11.0, 13.0, -45, **blue))
+    # The glyph's art at 100 % and, named with the scale, at the common larger ones.
+    for percent in PIN_SCALES:
+        suffix = "" if percent == 100 else f"_{percent}"
+        size = 24 * percent // 100
+        write_bmp(f"controller/resources/pin0{suffix}.bmp", draw_pin(12.0, 11.5, 0, **grey, size=size))
+        write_bmp(f"controller/resources/pin1{suffix}.bmp",
+                  draw_pin(11.0, 13.0, -45, **blue, size=size))
     write_ico("controller/resources/Tidewake.ico", draw_rings())
     write_ico("stopper/resources/anhalten.ico", draw_window())
     for name, shades in TRAY_STATES.items():
-        write_ico(f"controller/resources/{name}.ico", draw_tray(16, shades),
-                  draw_tray(32, shades), clear=CLEAR)
+        # The small icon's size at 100, 125, 150, 200 and 250 %, and the large one's.
+        write_ico(f"controller/resources/{name}.ico",
+                  *(draw_tray(size, shades) for size in (16, 20, 24, 32, 40, 48)), clear=CLEAR)
 
 
 if __name__ == "__main__":

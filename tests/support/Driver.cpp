@@ -54,7 +54,9 @@ HWND FindWindowOf(DWORD pid, const std::wstring& caption) {
             auto* s = reinterpret_cast<Search*>(p);
             DWORD owner = 0;
             GetWindowThreadProcessId(h, &owner);
-            if (owner != s->pid || !IsWindowVisible(h) || *s->caption != Text(h)) return TRUE;
+            if (owner != s->pid || !IsWindowVisible(h) || support::IsTaskbarEntry(h) ||
+                *s->caption != Text(h))
+                return TRUE;
             s->found = h;
             return FALSE;
         },

@@ -28,7 +28,8 @@ RECT ScreenRect(HWND w);
 int Position(HWND bar);
 int Maximum(HWND bar);
 
-// A visible top-level window of that process with that caption, or nullptr.
+// A visible top-level window of that process with that caption, or nullptr; never the taskbar
+// entry.
 HWND FindWindowOf(DWORD pid, const std::wstring& caption);
 // The same, waited for.
 HWND WaitForWindow(DWORD pid, const std::wstring& caption);

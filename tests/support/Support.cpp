@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -128,6 +129,31 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
+bool IsTaskbarEntry(HWND w) {
+    wchar_t cls[64];
+    return GetClassNameW(w, cls, 64) && lstrcmpW(cls, forms::kApplicationClass) == 0;
+}
+
+std::vector<HWND> TaskbarEntries(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        std::vector<HWND> found;
+    } s{pid, {}};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            const LONG ex = GetWindowLongW(h, GWL_EXSTYLE);
+            if (owner == s->pid && IsWindowVisible(h) &&
+                ((!GetWindow(h, GW_OWNER) && !(ex & WS_EX_TOOLWINDOW)) || (ex & WS_EX_APPWINDOW)))
+                s->found.push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 HWND FindOwnWindow(const std::wstring& caption) {
     struct Search {
         const std::wstring* caption;
@@ -138,7 +164,8 @@ HWND FindOwnWindow(const std::wstring& caption) {
             auto* s = reinterpret_cast<Search*>(p);
             DWORD pid = 0;
             GetWindowThreadProcessId(h, &pid);
-            if (pid != GetCurrentProcessId() || !IsWindowVisible(h)) return TRUE;
+            if (pid != GetCurrentProcessId() || !IsWindowVisible(h) || IsTaskbarEntry(h))
+                return TRUE;
             // No WM_GETTEXT: the window's thread may be waiting for this one.
             wchar_t text[512];
             InternalGetWindowText(h, text, 512);
@@ -150,6 +177,76 @@ HWND FindOwnWindow(const std::wstring& caption) {
         },
         reinterpret_cast<LPARAM>(&s));
     return s.found;
+}
+
+namespace {
+
+// A canvas of 32-bit pixels filled with one colour, selected into a device context of its own.
+class Canvas {
+public:
+    Canvas(int width, int height, COLORREF fill) : width_(width), height_(height) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB};
+        bitmap_.reset(CreateDIBSection(dc_.get(), &bi, DIB_RGB_COLORS, &bits_, nullptr, 0));
+        selected_.emplace(dc_.get(), bitmap_.get());
+        RECT all{0, 0, width, height};
+        FillRect(dc_.get(), &all, UniqueBrush(CreateSolidBrush(fill)).get());
+    }
+    HDC dc() const { return dc_.get(); }
+    COLORREF At(int x, int y) const {
+        GdiFlush();
+        const DWORD p = static_cast<const DWORD*>(bits_)[y * width_ + x];
+        return RGB(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+    }
+    // One past the rightmost column with a pixel of neither colour.
+    int ReachBeyond(COLORREF a, COLORREF b) const {
+        for (int x = width_ - 1; x >= 0; --x)
+            for (int y = 0; y < height_; ++y)
+                if (At(x, y) != a && At(x, y) != b) return x + 1;
+        return 0;
+    }
+
+private:
+    int width_, height_;
+    UniqueDC dc_{CreateCompatibleDC(nullptr)};
+    UniqueBitmap bitmap_;
+    void* bits_ = nullptr;
+    std::optional<SelectedObject> selected_;
+};
+
+}  // namespace
+
+void MoveToDpi(forms::TForm& form, UINT dpi) {
+    const int from = static_cast<int>(form.Dpi());
+    RECT frame;
+    GetWindowRect(form.Handle(), &frame);
+    RECT client{0, 0, MulDiv(form.ClientWidth(), static_cast<int>(dpi), from),
+                MulDiv(form.ClientHeight(), static_cast<int>(dpi), from)};
+    AdjustWindowRectEx(&client, GetWindowLongW(form.Handle(), GWL_STYLE), FALSE,
+                       GetWindowLongW(form.Handle(), GWL_EXSTYLE));
+    OffsetRect(&client, frame.left - client.left, frame.top - client.top);
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&client));
+}
+
+LabelInk InkOf(HWND label) {
+    RECT r;
+    GetClientRect(label, &r);
+    const int width = 4 * r.right + 64, height = 4 * r.bottom + 16;
+    constexpr COLORREF kOutside = RGB(255, 0, 128);
+    const Canvas painted(width, height, kOutside);
+    SendMessageW(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(painted.dc()), PRF_CLIENT);
+    const COLORREF background = painted.At(0, r.bottom - 1);
+
+    const Canvas whole(width, height, RGB(255, 255, 255));
+    SelectedObject font(whole.dc(), reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    SetTextColor(whole.dc(), RGB(0, 0, 0));
+    SetBkMode(whole.dc(), TRANSPARENT);
+    RECT all{0, 0, width, height};
+    const std::wstring text = Text(label);
+    DrawTextW(whole.dc(), text.c_str(), -1, &all, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    return {painted.ReachBeyond(kOutside, background),
+            whole.ReachBeyond(RGB(255, 255, 255), RGB(255, 255, 255))};
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "Forms.h"
 #include "Process.h"
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace support {
 
@@ -87,8 +89,24 @@ std::wstring Text(HWND w);
 // Whether the window is on top of all others that are not.
 bool Topmost(HWND w);
 
-// A visible top-level window of this process with that caption, or nullptr.
+// Whether the window is the program's taskbar entry (the application's window), which shares
+// the title "Tidewake" with the notices but is none.
+bool IsTaskbarEntry(HWND w);
+// The process's taskbar entries: its visible top-level windows that are unowned and no tool
+// window, or that ask for a taskbar button.
+std::vector<HWND> TaskbarEntries(DWORD pid);
+// A visible top-level window of this process with that caption, or nullptr; never the taskbar
+// entry.
 HWND FindOwnWindow(const std::wstring& caption);
+// The form moved to a screen of that DPI, as Windows tells it (WM_DPICHANGED): with the frame that
+// it suggests, around the client area scaled.
+void MoveToDpi(forms::TForm& form, UINT dpi);
+// How far a label's text reaches, in columns from its left edge: as the label paints itself,
+// into a canvas with room to spare, and as the text is when drawn in full in the label's font.
+struct LabelInk {
+    int painted, whole;
+};
+LabelInk InkOf(HWND label);
 // A child window (button, static) with that text.
 HWND FindChild(HWND parent, const std::wstring& text);
 // A visible descendant of that window class (case ignored).

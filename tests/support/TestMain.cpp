@@ -6,6 +6,6 @@
 int wmain(int argc, wchar_t** argv) {
     testing::InitGoogleTest(&argc, argv);
     forms::Application.Initialize();
-    forms::Application.Title = L"Tidewake";
+    forms::Application.SetTitle(L"Tidewake");
     return RUN_ALL_TESTS();
 }
