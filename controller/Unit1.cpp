@@ -26,6 +26,8 @@
 #include <shlobj.h>
 #include <uxtheme.h>
 
+#include <algorithm>
+
 using namespace forms;
 
 TForm1* Form1 = nullptr;
@@ -142,6 +144,21 @@ TForm1::TForm1()
     CloseBtn.OnClick = [this](TObject* s) { CloseBtnClick(s); };
     StayOnTopBtn.OnClick = [this](TObject* s) { StayOnTopBtnClick(s); };
     Label2.OnClick = [this](TObject* s) { Label2Click(s); };
+    Rescaled();
+}
+
+void TForm1::Rescaled() {
+    // Text does not grow in step with the scale: at some, the indicator and the web link would
+    // cover the end of the label before them on their line. They move right instead.
+    constexpr int kGap = 4;
+    const struct {
+        const TLabel& first;
+        TLabel& next;
+        int designLeft;
+    } lines[] = {{Label1, LabelAnAus, 176}, {Label3, Label2, 86}};
+    for (const auto& [first, next, designLeft] : lines)
+        next.SetLeft(
+            std::max(ScaleValue(designLeft), first.Left() + first.Reach() + ScaleValue(kGap)));
 }
 
 std::wstring TForm1::SettingsPath() {

@@ -62,6 +62,7 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void Rescaled() override;
 
 private:
     enum class NextPress { PowerOn, Shutdown };

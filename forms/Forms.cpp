@@ -671,6 +671,7 @@ void TForm::ScaleForDpi(UINT dpi, const RECT* frame) {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     FontChanged();
     for (TControl* c : components_) c->DpiChanged();
+    Rescaled();
 }
 
 TForm::~TForm() {

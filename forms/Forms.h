@@ -188,6 +188,8 @@ public:
     TColor Color() const { return color_; }
     bool Transparent() const { return transparent_; }
     void SetHandCursor(bool hand) { handCursor_ = hand; }
+    // How far its text reaches from its left edge as drawn.
+    int Reach() const { return InkWidth(Caption(), FontHandle()); }
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -372,6 +374,9 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    // After every control has been laid out for a new DPI: for what the design numbers alone
+    // cannot say.
+    virtual void Rescaled() {}
 
 private:
     void DoClose();

@@ -270,7 +270,11 @@ TEST_P(ScaledWindow, EveryDesignNumberScalesAndNothingShownIsLost) {
         SCOPED_TRACE(name);
         const layout::Place& p = layout::Of(name);
         const TBounds b = control.BoundsInParent();
-        EXPECT_NEAR(b.Left, ScaleToDpi(p.bounds.Left, dpi), 1);
+        // The indicator and the web link move right where the text before them grew more.
+        if (&control == &f.LabelAnAus || &control == &f.Label2)
+            EXPECT_GE(b.Left, ScaleToDpi(p.bounds.Left, dpi) - 1);
+        else
+            EXPECT_NEAR(b.Left, ScaleToDpi(p.bounds.Left, dpi), 1);
         EXPECT_NEAR(b.Top, ScaleToDpi(p.bounds.Top, dpi), 1);
         if (p.sizedToText) {
             const support::LabelInk ink = support::InkOf(control.Handle());
@@ -280,6 +284,9 @@ TEST_P(ScaledWindow, EveryDesignNumberScalesAndNothingShownIsLost) {
             EXPECT_NEAR(b.Height, ScaleToDpi(p.bounds.Height, dpi), 1);
         }
     }
+    // No text covers another's.
+    EXPECT_LT(f.Label1.Left() + f.Label1.Reach(), f.LabelAnAus.Left());
+    EXPECT_LT(f.Label3.Left() + f.Label3.Reach(), f.Label2.Left());
     for (const TControl* c : {static_cast<TControl*>(&f.Button1), static_cast<TControl*>(&f.Label1),
                               static_cast<TControl*>(&f.Label3), static_cast<TControl*>(&f.Label2),
                               static_cast<TControl*>(&f.LabelStatus)})
@@ -315,6 +322,8 @@ TEST_P(ScaledWindow, EveryDesignNumberScalesAndNothingShownIsLost) {
     support::MoveToDpi(f, 96);
     EXPECT_EQ(f.ClientWidth(), layout::kClientWidth);
     EXPECT_EQ(f.Button1.BoundsInParent().Width, layout::Of("Button1").bounds.Width);
+    EXPECT_EQ(f.LabelAnAus.Left(), layout::Of("LabelAnAus").bounds.Left);
+    EXPECT_EQ(f.Label2.Left(), layout::Of("Label2").bounds.Left);
     EXPECT_EQ(FontHeight(f.Label3), -9);
 }
 

@@ -4,6 +4,7 @@
 // meaning. The layout and the agent's start and stop by the power button are in e2e_test.cpp;
 // the close with OK and the pin and place kept across a restart are in e2e_close_test.cpp.
 #include "Driver.h"
+#include "Layout.h"
 #include "MyFunctions.h"
 #include "Screenshot.h"
 #include "Support.h"
@@ -133,6 +134,69 @@ protected:
     support::Process tidewake_;
     HWND main_ = nullptr;
 };
+
+// The scale that programs started from now on see: Wine reports the DPI of this value to every
+// program at its start and scales nothing itself.
+class ScopedScreenDpi {
+public:
+    explicit ScopedScreenDpi(DWORD dpi) { Set(dpi); }
+    ~ScopedScreenDpi() { Set(96); }
+
+private:
+    static void Set(DWORD dpi) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi,
+                        sizeof dpi);
+    }
+};
+
+TEST_F(Journey, StartedOnAScaledScreenEverythingIsLaidOutForTheScale) {
+    for (const UINT dpi : {120u, 144u, 192u}) {
+        SCOPED_TRACE(dpi);
+        const std::wstring percent = std::to_wstring(dpi * 100 / 96);
+        {
+            ScopedScreenDpi screen(dpi);
+            Start();
+        }
+        if (HasFatalFailure()) return;
+        RECT client;
+        GetClientRect(main_, &client);
+        EXPECT_NEAR(client.right, forms::ScaleToDpi(layout::kClientWidth, dpi), 1);
+        EXPECT_NEAR(client.bottom, forms::ScaleToDpi(layout::kClientHeight, dpi), 1);
+        for (const layout::Place& p : layout::kMainWindow) {
+            if (!p.shown) continue;
+            SCOPED_TRACE(p.name);
+            HWND control = p.text[0] ? Child(p.text) : Pin();
+            if (std::string_view(p.name) == "ProgressBar1") control = Bar();
+            ASSERT_NE(control, nullptr);
+            const RECT at = driver::ClientRect(control);
+            // The indicator and the web link move right where the text before them grew more.
+            const std::string_view name = p.name;
+            if (name == "LabelAnAus" || name == "Label2")
+                EXPECT_GE(at.left, forms::ScaleToDpi(p.bounds.Left, dpi) - 1);
+            else
+                EXPECT_NEAR(at.left, forms::ScaleToDpi(p.bounds.Left, dpi), 1);
+            EXPECT_NEAR(at.top, forms::ScaleToDpi(p.bounds.Top, dpi), 1);
+            if (p.sizedToText) continue;
+            EXPECT_NEAR(at.right - at.left, forms::ScaleToDpi(p.bounds.Width, dpi), 1);
+            EXPECT_NEAR(at.bottom - at.top, forms::ScaleToDpi(p.bounds.Height, dpi), 1);
+        }
+        const Screenshot shot =
+            Shot(main_, [&](const Screenshot& s) { return Pixels(s, Pin(), kPin0Grey) > 0; });
+        Keep(shot, main_, L"scaled-" + percent);
+        EXPECT_EQ(Pixels(shot, Pin(), kGlyphBackground), 0);
+
+        driver::Click(Child(L"RaiDrive"));
+        HWND dialog = Window(kPathDialog);
+        ASSERT_NE(dialog, nullptr);
+        GetClientRect(dialog, &client);
+        EXPECT_NEAR(client.right, forms::ScaleToDpi(402, dpi), 1);
+        EXPECT_NEAR(client.bottom, forms::ScaleToDpi(89, dpi), 1);
+        Keep(Shot(dialog), dialog, L"scaled-" + percent + L"-path-dialog");
+        support::PressButton(dialog, L"Cancel");
+        EXPECT_TRUE(Gone(kPathDialog));
+        CloseWithoutNotice();
+    }
+}
 
 TEST_F(Journey, FirstStartOnACleanProfile) {
     Start();
