@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <array>
 
@@ -53,12 +55,32 @@ const wchar_t* CaptionOf(TMsgDlgType type) {
     return L"";
 }
 
+// The system's icon of a message type, drawn at the size of its place at the DPI.
 class TImage : public TControl {
 public:
-    TImage(TControl* owner, TBounds bounds, const wchar_t* icon) : TControl(owner, bounds) {
-        CreateHandle(L"STATIC", WS_VISIBLE | SS_ICON, 0, L"");
-        SendMessageW(handle_, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, icon)), 0);
+    TImage(TControl* owner, TBounds bounds, const wchar_t* icon)
+        : TControl(owner, bounds), name_(icon) {
+        CreateHandle(L"STATIC", WS_VISIBLE | SS_ICON | SS_REALSIZECONTROL, 0, L"");
+        LoadForDpi();
     }
+
+protected:
+    void DpiChanged() override {
+        TControl::DpiChanged();
+        LoadForDpi();
+    }
+
+private:
+    void LoadForDpi() {
+        HICON icon = nullptr;
+        if (FAILED(LoadIconWithScaleDown(nullptr, name_, ScaleValue(kIconSize),
+                                         ScaleValue(kIconSize), &icon)))
+            icon = nullptr;
+        SendMessageW(handle_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+        icon_.reset(icon);
+    }
+    const wchar_t* name_;
+    UniqueOf<HICON, DestroyIcon> icon_;
 };
 
 class TMessageText : public TControl {

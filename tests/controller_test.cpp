@@ -3,6 +3,7 @@
 // notices it raises.
 #include "ControllerFixture.h"
 
+#include "AddressDialog.h"
 #include "Agent.h"
 #include "Layout.h"
 #include "MyFunctions.h"
@@ -317,6 +318,16 @@ TEST_P(ScaledWindow, EveryDesignNumberScalesAndNothingShownIsLost) {
     EXPECT_NEAR(apply.Left, ScaleToDpi(318, dpi), 1);
     EXPECT_NEAR(apply.Top, ScaleToDpi(56, dpi), 1);
     EXPECT_EQ(FontHeight(d.ApplyBtn), ScaleToDpi(-11, dpi));
+
+    // The address dialog, made here and moved along.
+    TAddressForm address(f);
+    const int width = address.ClientWidth(), height = address.ClientHeight();
+    const int editWidth = address.EditHost.Width();
+    support::MoveToDpi(address, dpi);
+    EXPECT_NEAR(address.ClientWidth(), ScaleToDpi(width, dpi), 1);
+    EXPECT_NEAR(address.ClientHeight(), ScaleToDpi(height, dpi), 1);
+    EXPECT_NEAR(address.EditHost.Width(), ScaleToDpi(editWidth, dpi), 1);
+    EXPECT_EQ(FontHeight(address.TestBtn), ScaleToDpi(-11, dpi));
 
     // And back: the design again, exactly.
     support::MoveToDpi(f, 96);

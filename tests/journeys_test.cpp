@@ -194,7 +194,20 @@ TEST_F(Journey, StartedOnAScaledScreenEverythingIsLaidOutForTheScale) {
         Keep(Shot(dialog), dialog, L"scaled-" + percent + L"-path-dialog");
         support::PressButton(dialog, L"Cancel");
         EXPECT_TRUE(Gone(kPathDialog));
-        CloseWithoutNotice();
+
+        // The notice at close, laid out for the scale as well.
+        driver::Click(Child(L"Power On Linkstation"));
+        ASSERT_TRUE(Poll([&] { return Child(L"Shutdown LinkStation") != nullptr; }));
+        driver::Click(Child(L"Close"));
+        HWND notice = Window(L"Notice");
+        ASSERT_NE(notice, nullptr);
+        const RECT ok = driver::ClientRect(support::FindChild(notice, L"OK"));
+        EXPECT_NEAR(ok.right - ok.left, forms::ScaleToDpi(75, dpi), 1);
+        EXPECT_NEAR(ok.bottom - ok.top, forms::ScaleToDpi(25, dpi), 1);
+        AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN,
+                     L"scaled-" + percent + L"-close-notice");
+        EXPECT_EQ(tidewake_.Wait(10000), 0u);
+        support::KillAll(driver::kAgent);
     }
 }
 

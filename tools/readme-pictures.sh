@@ -10,7 +10,7 @@ mkdir -p "$ROOT/docs/pictures"
 # journey picture : README picture
 for pair in first-start-powered-off:powered-off power-cycle-booting:booting \
             restart-powered-on:powered-on power-cycle-shutting-down:shutting-down \
-            restart-close-notice:close-notice path-dialog:path-dialog; do
+            restart-close-notice:close-notice path-dialog:path-dialog scaled-150:scaled-150; do
     cp "$BUILD/screenshots/${pair%%:*}.png" "$ROOT/docs/pictures/${pair#*:}.png"
 done
 echo "Pictures in $ROOT/docs/pictures"
