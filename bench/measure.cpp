@@ -217,6 +217,11 @@ struct Executable {
     std::set<std::string> imports;
 };
 
+void SetScreenDpi(DWORD dpi) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi,
+                    sizeof dpi);
+}
+
 bool SystemDll(const std::string& name) {
     wchar_t system[MAX_PATH];
     const UINT n = GetSystemDirectoryW(system, MAX_PATH);
@@ -288,6 +293,22 @@ int wmain(int argc, wchar_t** argv) {
         stops.push_back(s);
         nothings.push_back(n);
     }
+    // The same at 150 %: Wine reports the DPI of this value to each program at its start.
+    std::vector<double> scaledStarts, scaledWindowStarts;
+    SetScreenDpi(144);
+    for (int i = 0; i < runs; ++i) {
+        const Shown c = TimeShown(controller, program.wstring(), L"Tidewake");
+        const Shown w = TimeShown(window, benchFolder.wstring(), L"Baseline window");
+        if (c.ms < 0 || w.ms < 0) {
+            SetScreenDpi(96);
+            std::fprintf(stderr, "run %d at 144 DPI failed: a program did not show or close\n",
+                         i + 1);
+            return 1;
+        }
+        scaledStarts.push_back(c.ms);
+        scaledWindowStarts.push_back(w.ms);
+    }
+    SetScreenDpi(96);
     const support::Companion companion;
     std::vector<double> answers;
     for (int i = 0; i < runs; ++i) {
@@ -311,6 +332,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%-46s %5s %10s %10s %10s\n", "", "runs", "median", "min", "max");
     Row("Tidewake.exe from launch until shown, ms", starts);
     Row("  baseline: one-window program, ms", windowStarts);
+    Row("Tidewake.exe until shown at 144 DPI, ms", scaledStarts);
+    Row("  baseline: one-window program at 144 DPI, ms", scaledWindowStarts);
     Row("anhalten.exe from launch until agent gone, ms", stops);
     Row("  baseline: do-nothing program, ms", nothings);
     Row("Tidewake.exe peak working set when shown, KiB", peaks);
@@ -335,6 +358,9 @@ int wmain(int argc, wchar_t** argv) {
     const double startRatio = Median(starts) / Median(windowStarts);
     std::snprintf(text, sizeof text, "%.2fx", startRatio);
     Target("start-up at most 1.3x the one-window program", text, startRatio <= 1.3);
+    const double scaledRatio = Median(scaledStarts) / Median(scaledWindowStarts);
+    std::snprintf(text, sizeof text, "%.2fx vs %.2fx", scaledRatio, startRatio);
+    Target("start-up at 144 DPI at most 10 % above 96's", text, scaledRatio <= startRatio * 1.1);
     const double stopRatio = Median(stops) / Median(nothings);
     std::snprintf(text, sizeof text, "%.2fx", stopRatio);
     Target("stopper at most 1.2x the do-nothing program", text, stopRatio <= 1.2);

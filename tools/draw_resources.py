@@ -164,6 +164,25 @@ def write_bmp(path, c):
     save(path, b"BM" + struct.pack("<IHHI", size, 0, 0, 14 + len(head)) + head + pixels)
 
 
+def write_bmp_4bit(path, c):
+    """The same picture with a palette of at most 16 colours: a quarter of the size."""
+    colours = sorted({p for row in c.px for p in row})
+    assert len(colours) <= 16, path
+    index = {p: i for i, p in enumerate(colours)}
+    rows = []
+    for row in reversed(c.px):
+        nibbles = [index[p] for p in row] + [0] * (len(row) % 2)
+        data = bytes(a << 4 | b for a, b in zip(nibbles[::2], nibbles[1::2]))
+        rows.append(data + b"\0" * (-len(data) % 4))
+    pixels = b"".join(rows)
+    palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
+    palette += b"\0" * (64 - len(palette))
+    head = struct.pack("<IiiHHIIiiII", 40, c.w, c.h, 1, 4, 0, len(pixels), 2835, 2835, 16, 0)
+    offset = 14 + len(head) + len(palette)
+    save(path, b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + head + palette +
+         pixels)
+
+
 def write_ico(path, *canvases, clear=None):
     """One image per canvas, 24-bit; pixels of the colour clear are transparent."""
     images = []
@@ -204,15 +223,16 @@ def main():
     for percent in PIN_SCALES:
         suffix = "" if percent == 100 else f"_{percent}"
         size = 24 * percent // 100
-        write_bmp(f"controller/resources/pin0{suffix}.bmp", draw_pin(12.0, 11.5, 0, **grey, size=size))
-        write_bmp(f"controller/resources/pin1{suffix}.bmp",
-                  draw_pin(11.0, 13.0, -45, **blue, size=size))
+        # The designed pictures as they are; the larger art palettised, being five colours.
+        write = write_bmp if percent == 100 else write_bmp_4bit
+        write(f"controller/resources/pin0{suffix}.bmp", draw_pin(12.0, 11.5, 0, **grey, size=size))
+        write(f"controller/resources/pin1{suffix}.bmp", draw_pin(11.0, 13.0, -45, **blue, size=size))
     write_ico("controller/resources/Tidewake.ico", draw_rings())
     write_ico("stopper/resources/anhalten.ico", draw_window())
     for name, shades in TRAY_STATES.items():
-        # The small icon's size at 100, 125, 150, 200 and 250 %, and the large one's.
+        # The notification area's icon size at 100, 125, 150 and 200 %.
         write_ico(f"controller/resources/{name}.ico",
-                  *(draw_tray(size, shades) for size in (16, 20, 24, 32, 40, 48)), clear=CLEAR)
+                  *(draw_tray(size, shades) for size in (16, 20, 24, 32)), clear=CLEAR)
 
 
 if __name__ == "__main__":
