@@ -23,6 +23,11 @@ std::vector<std::wstring> ProgramArguments();
 
 // What a bad command line gets: an error box listing the switches, and this exit code.
 inline constexpr int kBadCommandLineExit = 87;
+// A press handed to the running instance while it takes none (a press, a notice or a dialog is
+// under way): the press is dropped.
+inline constexpr int kBusyExit = 3;
+// The running instance could not be reached or did not answer.
+inline constexpr int kNotHandedOverExit = 4;
 std::wstring CommandLineErrorText(const std::wstring& invalid);
 int ShowCommandLineError(const std::wstring& invalid);
 

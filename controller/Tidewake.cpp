@@ -13,10 +13,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!command.invalid.empty()) return ShowCommandLineError(command.invalid);
     if (command.status) return StatusExitCode();
     SingleInstance instance;
-    if (!instance.First()) {
-        instance.HandOver(command);
-        return 0;
-    }
+    if (const auto exitCode = instance.HandOver(command)) return *exitCode;
 
     forms::Application.Initialize();
     forms::Application.Title = L"Tidewake";
