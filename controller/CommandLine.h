@@ -31,5 +31,6 @@ inline constexpr int kNotHandedOverExit = 4;
 std::wstring CommandLineErrorText(const std::wstring& invalid);
 int ShowCommandLineError(const std::wstring& invalid);
 
-// The exit code of /status: 0 while an agent runs in this session, 1 when none does.
-int StatusExitCode();
+// The exit code of /status: 1 when no agent runs in this session; while one does, 0, or with a
+// LinkStation address in the settings file 0 only when the disk answers there, else 2.
+int StatusExitCode(const std::wstring& settingsFile);

@@ -11,7 +11,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const CommandLine command = ParseCommandLine(ProgramArguments());
     if (!command.invalid.empty()) return ShowCommandLineError(command.invalid);
-    if (command.status) return StatusExitCode();
+    if (command.status) return StatusExitCode(TForm1::SettingsPath());
     SingleInstance instance;
     if (const auto exitCode = instance.HandOver(command)) return *exitCode;
 

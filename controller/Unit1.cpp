@@ -279,11 +279,22 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
     // Only the session's end closes while the path dialog is open: its text is not confirmed,
     // so the path from before it opened is kept, as a Cancel would.
     const std::wstring path = Form2->Modal() ? pathBeforeDialog_ : Form2->EditRaiDrivePath.Text();
+    const bool run = CBRaiDrive.Checked();
+    const bool pinned = FormStyle() != TFormStyle::fsNormal;
     try {
-        TIniFile ini(SettingsPath());
-        ini.WriteString(L"RaiDrive", L"Path", path);
-        ini.WriteBool(L"RaiDrive", L"Run", CBRaiDrive.Checked());
-        ini.WriteBool(L"General", L"StayOnTop", FormStyle() != TFormStyle::fsNormal);
+        {
+            TIniFile ini(SettingsPath());
+            ini.WriteString(L"RaiDrive", L"Path", path);
+            ini.WriteBool(L"RaiDrive", L"Run", run);
+            ini.WriteBool(L"General", L"StayOnTop", pinned);
+        }
+        // A write that the system reported done may still not hold what was written: the file
+        // is read back as the next start will read it (at most 2,047 characters of the path).
+        const TIniFile saved(SettingsPath());
+        if (saved.ReadString(L"RaiDrive", L"Path", L"") != path.substr(0, 2047) ||
+            saved.ReadString(L"RaiDrive", L"Run", L"") != (run ? L"1" : L"0") ||
+            saved.ReadString(L"General", L"StayOnTop", L"") != (pinned ? L"1" : L"0"))
+            throw EIniFileException(L"Unable to write to " + SettingsPath());
     } catch (const EIniFileException& e) {
         // The first failure keeps the window open, so that the folder can be mended and the
         // close tried again; a second one lets the user go all the same.
