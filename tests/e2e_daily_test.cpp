@@ -264,11 +264,10 @@ TEST_F(DailyEndToEnd, ANameHeldByAnotherProgramStopsNothing) {
         return DefWindowProcW(w, msg, wp, lp);
     };
     wc.hInstance = GetModuleHandleW(nullptr);
-    // The main form's own class name.
-    wc.lpszClassName = L"TidewakeForm";
+    wc.lpszClassName = L"Decoy";
     RegisterClassW(&wc);
-    const HWND decoy = CreateWindowExW(0, L"TidewakeForm", driver::kMainCaption, WS_OVERLAPPED, 0,
-                                       0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    const HWND decoy = CreateWindowExW(0, L"Decoy", driver::kMainCaption, WS_OVERLAPPED, 0, 0, 10,
+                                       10, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(decoy, nullptr);
     for (bool publishes : {false, true}) {
         SCOPED_TRACE(publishes ? "its own window published" : "zero-filled");

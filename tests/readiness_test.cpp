@@ -323,6 +323,19 @@ TEST_F(Readiness, AnOutcomeThatWasNotAskedForChangesNothing) {
     }
 }
 
+// Nothing is asked while the PC sleeps: at its waking the disk is asked at once.
+TEST_F(Readiness, WakingFromSleepAsksTheDiskAtOnce) {
+    const Loopback disk;
+    SetAddress(disk.Port());
+    Start();
+    ASSERT_TRUE(Probed());
+    Form1->LabelAnAus.SetHint(L"");
+    SendMessageW(Form1->Handle(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    // Well within the 10 seconds of the probe's own timer.
+    EXPECT_TRUE(support::PumpUntil([] { return !Form1->LabelAnAus.Hint().empty(); },
+                                   std::chrono::seconds(5)));
+}
+
 // A probe of the old address still under way when the address changes says nothing about the
 // new one: the new address is asked as soon as it is done.
 TEST_F(Readiness, NewAddressTakesOverFromAProbeUnderWay) {

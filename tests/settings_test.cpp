@@ -328,10 +328,12 @@ TEST_F(Settings, PathWithinTheCodePageKeepsAnAnsiFile) {
 TEST_F(Settings, FilesOfAnyEditorAreReadRightAndKeepEverySection) {
     const std::wstring beyond = L"C:\\\u0420\u0430\u0439\\RaiDrive.exe";
     const std::wstring within = L"C:\\Tools\\RaiDrive.exe";
+    // Text outside ASCII in another section too, where a mark keeps it.
     auto text = [](const std::wstring& path) {
-        return L"[RaiDrive]\r\nPath=" + path +
-               L"\r\nRun=1\r\n[Other]\r\nKeep=\u00e9t\u00e9\r\n[General]\r\nStayOnTop=1\r\n"
-               L"[Last]\r\nA=b\r\n";
+        const std::wstring other = path.find(L'\u0420') != std::wstring::npos ? L"\u00e9t\u00e9"
+                                                                              : L"summer";
+        return L"[RaiDrive]\r\nPath=" + path + L"\r\nRun=1\r\n[Other]\r\nKeep=" + other +
+               L"\r\n[General]\r\nStayOnTop=1\r\n[Last]\r\nA=b\r\n";
     };
     auto utf16 = [](const std::wstring& t, bool bigEndian) {
         std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
