@@ -26,6 +26,9 @@
 #include <shlobj.h>
 #include <uxtheme.h>
 
+#include <algorithm>
+#include <cwctype>
+
 using namespace forms;
 
 TForm1* Form1 = nullptr;
@@ -78,6 +81,18 @@ std::wstring CurrentDirectory() {
 std::wstring FolderOf(const std::wstring& path) {
     const size_t end = path.find_last_of(L'\\');
     return end == std::wstring::npos ? L"" : path.substr(0, end + 1);
+}
+
+// A value as the profile functions give it back: without blanks at either end or a pair of
+// quotes around it, and at most 2,047 characters.
+std::wstring AsReadBack(std::wstring value) {
+    const auto blank = [](wchar_t c) { return iswspace(c) != 0; };
+    while (!value.empty() && blank(value.back())) value.pop_back();
+    value.erase(value.begin(), std::find_if_not(value.begin(), value.end(), blank));
+    if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value.substr(0, 2047);
 }
 
 void ShowError(const std::wstring& message) {
@@ -288,10 +303,10 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
             ini.WriteBool(L"RaiDrive", L"Run", run);
             ini.WriteBool(L"General", L"StayOnTop", pinned);
         }
-        // A write that the system reported done may still not hold what was written: the file
-        // is read back as the next start will read it (at most 2,047 characters of the path).
+        // A write that the system reported done may still not hold what was written (text that
+        // the file's encoding lost, say): the file is read back as the next start will read it.
         const TIniFile saved(SettingsPath());
-        if (saved.ReadString(L"RaiDrive", L"Path", L"") != path.substr(0, 2047) ||
+        if (saved.ReadString(L"RaiDrive", L"Path", L"") != AsReadBack(path) ||
             saved.ReadString(L"RaiDrive", L"Run", L"") != (run ? L"1" : L"0") ||
             saved.ReadString(L"General", L"StayOnTop", L"") != (pinned ? L"1" : L"0"))
             throw EIniFileException(L"Unable to write to " + SettingsPath());
