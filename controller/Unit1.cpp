@@ -423,9 +423,11 @@ void TForm1::WatchAgent(UniqueHandle started) {
 }
 
 void TForm1::LookAtAgent() {
-    // Only the Powered on state: a boot wait looks at every tick, and a press judges its own.
-    if (pressing_ || Timer1.Interval() != 0 || Button1.Caption() != kShutdownCaption) return;
+    // A press judges its own outcome.
+    if (pressing_) return;
     if (GetProcessIdByName(agent::kExecutable) != 0) return WatchAgent();
+    // Only the Powered on state: a boot wait looks at every tick.
+    if (Timer1.Interval() != 0 || Button1.Caption() != kShutdownCaption) return;
     agentWatch_.Watch(nullptr);
     ShowShuttingDown();
 }
