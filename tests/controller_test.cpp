@@ -808,3 +808,29 @@ TEST_F(MainWindow, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
         << "notice at " << at.left << "," << at.top << "; cursor seen at " << before.x << ","
         << before.y << " and " << during.x << "," << during.y;
 }
+
+TEST(ShippedStopper, Sha256OfWhatAFileHolds) {
+    struct Case {
+        std::string bytes;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // Longer than one read of the file.
+        {std::string(100000, 'a'),
+         "6d1cf22d7cc09b085dfc25ee1a1f3ae0265804c607bc2074ad253bcc82fd81ee"},
+    };
+    const support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        support::WriteFile(dir / L"file", c.bytes);
+        const UniqueHandle file(CreateFileW((dir / L"file").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+        const std::optional<Sha256> digest = Sha256Of(file.get());
+        ASSERT_TRUE(digest.has_value());
+        char hex[65] = {};
+        for (size_t i = 0; i < digest->size(); ++i) sprintf(hex + 2 * i, "%02x", (*digest)[i]);
+        EXPECT_STREQ(hex, c.digest);
+    }
+}

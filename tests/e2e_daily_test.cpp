@@ -349,3 +349,19 @@ TEST_F(DailyEndToEnd, StatusAsksTheDiskWhenAnAddressIsSet) {
         support::KillAll(driver::kAgent);
     }
 }
+
+// A running instance that does not answer (its window's thread held still): the new start ends
+// with 4 instead of claiming success.
+TEST_F(DailyEndToEnd, AnInstanceThatDoesNotAnswerEndsTheNewStartWith4) {
+    support::Process first;
+    HWND main = program_.Launch(first);
+    ASSERT_NE(main, nullptr);
+    const UniqueHandle thread(
+        OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main, nullptr)));
+    ASSERT_TRUE(thread);
+    ASSERT_NE(SuspendThread(thread.get()), static_cast<DWORD>(-1));
+    support::Process second = Start(L"/poweron");
+    EXPECT_EQ(second.Wait(30000), 4u);
+    ResumeThread(thread.get());
+    Close(first, main);
+}
