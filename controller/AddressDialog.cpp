@@ -59,6 +59,6 @@ void TAddressForm::ApplyBtnClick(TObject*) {
 
 LRESULT TAddressForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg != kTestedMessage) return TForm::WndProc(msg, wp, lp);
-    ShowResult(ProbeResultText(probe_.Received(wp, lp)));
+    if (const auto outcome = probe_.Received(wp, lp)) ShowResult(ProbeResultText(*outcome));
     return 0;
 }

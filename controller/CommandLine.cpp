@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "Agent.h"
+#include "LinkStationAddress.h"
 #include "MyFunctionsProcess.h"
+#include "Probe.h"
 
 namespace {
 
@@ -70,7 +72,8 @@ std::wstring CommandLineErrorText(const std::wstring& invalid) {
            L"/poweron\tpresses \"Power On LinkStation\" if the button offers it\n"
            L"/shutdown\tpresses \"Shutdown LinkStation\" if the button offers it\n"
            L"/minimized\tstarts minimised, or in the notification area\n"
-           L"/status\texit code 0 when the agent runs, 1 when it does not\n\n"
+           L"/status\texit code 0 when the agent runs, 1 when it does not, 2 when it runs\n"
+           L"\tbut the LinkStation at the address set does not answer\n\n"
            L"A switch may also begin with \"-\".";
 }
 
@@ -80,7 +83,13 @@ int ShowCommandLineError(const std::wstring& invalid) {
 }
 
 // The agent as the power button sees it: only in this session, since another user's agent keeps
-// another user's disk up.
-int StatusExitCode() {
-    return GetProcessIdByName(agent::kExecutable) != 0 ? 0 : 1;
+// another user's disk up. With an address set, the disk is asked once, as the window asks it.
+int StatusExitCode(const std::wstring& settingsFile) {
+    if (GetProcessIdByName(agent::kExecutable) == 0) return 1;
+    const LinkStationAddress address = ReadLinkStationAddress(settingsFile);
+    if (address.host.empty()) return 0;
+    return ProbeOnce(address.host, address.port, kProbeTimeoutMs, nullptr).result ==
+                   ProbeResult::Answers
+               ? 0
+               : 2;
 }

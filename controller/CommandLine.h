@@ -23,8 +23,14 @@ std::vector<std::wstring> ProgramArguments();
 
 // What a bad command line gets: an error box listing the switches, and this exit code.
 inline constexpr int kBadCommandLineExit = 87;
+// A press handed to the running instance while it takes none (a press, a notice or a dialog is
+// under way): the press is dropped.
+inline constexpr int kBusyExit = 3;
+// The running instance could not be reached or did not answer.
+inline constexpr int kNotHandedOverExit = 4;
 std::wstring CommandLineErrorText(const std::wstring& invalid);
 int ShowCommandLineError(const std::wstring& invalid);
 
-// The exit code of /status: 0 while an agent runs in this session, 1 when none does.
-int StatusExitCode();
+// The exit code of /status: 1 when no agent runs in this session; while one does, 0, or with a
+// LinkStation address in the settings file 0 only when the disk answers there, else 2.
+int StatusExitCode(const std::wstring& settingsFile);

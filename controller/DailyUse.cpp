@@ -76,9 +76,11 @@ LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
         break;
     case WM_COPYDATA: {
         const auto command = ReadRemoteCommand(*reinterpret_cast<const COPYDATASTRUCT*>(lp));
-        if (!command) return FALSE;
+        if (!command) return kNotUnderstood;
+        // The later start learns at once that its press would be dropped.
+        if (*command != RemoteCommand::Show && !form_.TakesPress()) return kBusy;
         PostMessageW(window, kRemoteMessage, static_cast<WPARAM>(*command), 0);
-        return TRUE;
+        return kTaken;
     }
     case kRemoteMessage:
         // Anyone may post this: only the three commands are taken.
@@ -100,7 +102,8 @@ LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
     }
     const LRESULT result = DefSubclassProc(window, msg, wp, lp);
     if (msg == WM_TIMER || msg == WM_COMMAND || msg == WM_ACTIVATE ||
-        msg == TForm1::kProbeDoneMessage)
+        msg == TForm1::kProbeDoneMessage || msg == TForm1::kAgentEndedMessage ||
+        msg == WM_POWERBROADCAST)
         Changed();
     return result;
 }
@@ -149,7 +152,7 @@ void DailyUse::Act(RemoteCommand command) {
     // Only the press that the button offers: the same command twice does nothing the second
     // time.
     const bool shutdownMode = form_.Button1.Caption() == kShutdownCaption;
-    if (shutdownMode == (command == RemoteCommand::Shutdown)) form_.Button1.Click();
+    if (shutdownMode == (command == RemoteCommand::Shutdown)) form_.PressPowerButton();
     Changed();
 }
 
@@ -184,7 +187,8 @@ void DailyUse::TrayClick(LPARAM mouse) {
 
 void DailyUse::TrayMenu() {
     const UniqueOf<HMENU, DestroyMenu> menu(CreatePopupMenu());
-    AppendMenuW(menu.get(), MF_STRING, kTrayPower, form_.Button1.Caption().c_str());
+    AppendMenuW(menu.get(), MF_STRING | (form_.TakesPress() ? 0 : MF_GRAYED), kTrayPower,
+                form_.Button1.Caption().c_str());
     AppendMenuW(menu.get(), MF_STRING, kTrayShow, L"Show Tidewake");
     AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu.get(), MF_STRING, kTrayClose, L"Close");
@@ -198,7 +202,7 @@ void DailyUse::TrayMenu() {
     PostMessageW(window, WM_NULL, 0, 0);
     switch (command) {
     case kTrayPower:
-        form_.Button1.Click();
+        form_.PressPowerButton();
         Changed();
         break;
     case kTrayShow: Application.Restore(); break;

@@ -8,9 +8,15 @@
 #include "Guards.h"
 #include "Socket.h"
 
+// Windows 8 has them; mingw-w64's headers do not declare them yet.
+extern "C" {
+int WSAAPI GetAddrInfoExCancel(LPHANDLE lpHandle);
+int WSAAPI GetAddrInfoExOverlappedResult(LPOVERLAPPED lpOverlapped);
+}
+
 namespace {
 
-using UniqueAddresses = UniqueOf<ADDRINFOW*, FreeAddrInfoW>;
+using UniqueAddresses = UniqueOf<ADDRINFOEXW*, FreeAddrInfoExW>;
 
 class Winsock {
 public:
@@ -27,6 +33,11 @@ private:
     bool ok_;
 };
 
+// mingw-w64's headers give the link to the next address another type's name.
+const ADDRINFOEXW* Next(const ADDRINFOEXW* address) {
+    return reinterpret_cast<const ADDRINFOEXW*>(address->ai_next);
+}
+
 // Milliseconds on a steady clock, finer than the system tick: an answer on the local network
 // takes a few.
 double NowMs() {
@@ -37,7 +48,7 @@ double NowMs() {
 }
 
 // True once the connection to one address has succeeded before the deadline.
-bool Connects(const ADDRINFOW& address, double deadline, HANDLE cancel) {
+bool Connects(const ADDRINFOEXW& address, double deadline, HANDLE cancel) {
     const Socket socket(WSASocketW(address.ai_family, address.ai_socktype, address.ai_protocol,
                                    nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
     const UniqueHandle connected(WSACreateEvent());
@@ -63,21 +74,42 @@ ProbeOutcome ProbeOnce(const std::wstring& host, std::uint16_t port, DWORD timeo
                        HANDLE cancel) {
     const Winsock winsock;
     if (!winsock.Ok()) return {ProbeResult::NoAnswer};
-    ADDRINFOW hints{};
+    ADDRINFOEXW hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    ADDRINFOW* found = nullptr;
-    if (GetAddrInfoW(host.c_str(), std::to_wstring(port).c_str(), &hints, &found) != 0)
-        return {ProbeResult::UnknownHost};
+    ADDRINFOEXW* found = nullptr;
+    const UniqueHandle resolved(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!resolved) return {ProbeResult::NoAnswer};
+    OVERLAPPED lookup{};
+    lookup.hEvent = resolved.get();
+    HANDLE lookupHandle = nullptr;
+    int error = GetAddrInfoExW(host.c_str(), std::to_wstring(port).c_str(), NS_DNS, nullptr, &hints,
+                               &found, nullptr, &lookup, nullptr, &lookupHandle);
+    if (error == WSA_IO_PENDING) {
+        const HANDLE events[] = {resolved.get(), cancel};
+        if (WaitForMultipleObjects(cancel ? 2 : 1, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            GetAddrInfoExCancel(&lookupHandle);
+            // The look-up writes into this frame until it has completed.
+            WaitForSingleObject(resolved.get(), INFINITE);
+            const UniqueAddresses abandoned(found);
+            return {ProbeResult::NoAnswer};
+        }
+        error = GetAddrInfoExOverlappedResult(&lookup);
+    }
     const UniqueAddresses addresses(found);
-    // The timeout counts from here: resolving is not the disk's doing.
+    if (error != 0) return {ProbeResult::UnknownHost};
+    int left = 0;
+    for (const ADDRINFOEXW* address = found; address; address = Next(address)) ++left;
+    // The timeout counts from here: resolving is not the disk's doing. An address that cannot be
+    // reached (an IPv6 one, say) uses only its share, and one refused at once passes its time on.
     const double start = NowMs();
     const double deadline = start + timeoutMs;
-    for (const ADDRINFOW* address = found; address; address = address->ai_next) {
-        if (Connects(*address, deadline, cancel))
+    for (const ADDRINFOEXW* address = found; address; address = Next(address), --left) {
+        const double now = NowMs();
+        if (now >= deadline) break;
+        if (Connects(*address, now + (deadline - now) / left, cancel))
             return {ProbeResult::Answers, static_cast<DWORD>(NowMs() - start + 0.5)};
-        if (NowMs() >= deadline) break;
     }
     return {ProbeResult::NoAnswer};
 }
@@ -96,6 +128,7 @@ std::wstring ProbeResultText(const ProbeOutcome& outcome) {
 struct AsyncProbe::Shared {
     SRWLOCK lock = SRWLOCK_INIT;
     HWND window;
+    bool busy = false;
     UniqueHandle cancel{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
@@ -104,6 +137,7 @@ namespace {
 struct Job {
     std::shared_ptr<AsyncProbe::Shared> shared;
     UINT message;
+    WPARAM number;
     std::wstring host;
     std::uint16_t port;
 };
@@ -116,9 +150,11 @@ DWORD WINAPI AsyncProbe::Work(void* parameter) {
     const ProbeOutcome outcome =
         ProbeOnce(job->host, job->port, kProbeTimeoutMs, shared.cancel.get());
     AcquireSRWLockExclusive(&shared.lock);
+    shared.busy = false;
     if (shared.window)
-        PostMessageW(shared.window, job->message, static_cast<WPARAM>(outcome.result),
-                     static_cast<LPARAM>(outcome.milliseconds));
+        PostMessageW(
+            shared.window, job->message, job->number,
+            static_cast<LPARAM>(outcome.milliseconds) << 8 | static_cast<LPARAM>(outcome.result));
     ReleaseSRWLockExclusive(&shared.lock);
     return 0;
 }
@@ -135,18 +171,38 @@ AsyncProbe::~AsyncProbe() {
     SetEvent(shared_->cancel.get());
 }
 
+bool AsyncProbe::Busy() const {
+    AcquireSRWLockShared(&shared_->lock);
+    const bool busy = shared_->busy;
+    ReleaseSRWLockShared(&shared_->lock);
+    return busy;
+}
+
 bool AsyncProbe::Start(const std::wstring& host, std::uint16_t port) {
-    if (busy_) return false;
-    auto job = std::make_unique<Job>(Job{shared_, message_, host, port});
+    AcquireSRWLockExclusive(&shared_->lock);
+    const bool busy = shared_->busy;
+    shared_->busy = true;
+    ReleaseSRWLockExclusive(&shared_->lock);
+    if (busy) return false;
+    auto job = std::make_unique<Job>(Job{shared_, message_, started_ + 1, host, port});
     const HANDLE worker = CreateThread(nullptr, 0, Work, job.get(), 0, nullptr);
-    if (!worker) return false;
+    if (!worker) {
+        shared_->busy = false;
+        return false;
+    }
     job.release();
     CloseHandle(worker);
-    busy_ = true;
+    ++started_;
+    received_ = false;
     return true;
 }
 
-ProbeOutcome AsyncProbe::Received(WPARAM wp, LPARAM lp) {
-    busy_ = false;
-    return {static_cast<ProbeResult>(wp), static_cast<DWORD>(lp)};
+std::optional<ProbeOutcome> AsyncProbe::Received(WPARAM wp, LPARAM lp) {
+    if (wp != started_ || received_) return std::nullopt;
+    received_ = true;
+    const auto result = static_cast<ProbeResult>(lp & 0xFF);
+    if (result != ProbeResult::Answers && result != ProbeResult::NoAnswer &&
+        result != ProbeResult::UnknownHost)
+        return std::nullopt;
+    return ProbeOutcome{result, static_cast<DWORD>(lp >> 8)};
 }

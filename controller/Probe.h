@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum class ProbeResult { Answers, NoAnswer, UnknownHost };
@@ -19,7 +20,8 @@ struct ProbeOutcome {
 // A connection that has not succeeded within this counts as no answer.
 inline constexpr DWORD kProbeTimeoutMs = 1000;
 
-// Connects once and closes again, on the calling thread. Gives up early when cancel is set.
+// Connects once and closes again, on the calling thread. Each address found gets its share of
+// the time left. Gives up early when cancel is set, also while the name is looked up.
 ProbeOutcome ProbeOnce(const std::wstring& host, std::uint16_t port, DWORD timeoutMs,
                        HANDLE cancel);
 
@@ -27,7 +29,8 @@ ProbeOutcome ProbeOnce(const std::wstring& host, std::uint16_t port, DWORD timeo
 std::wstring ProbeResultText(const ProbeOutcome& outcome);
 
 // One probe at a time. Its outcome arrives as a message posted to a window of the creating
-// thread, which hands it to Received; so it is acted on from that thread's message loop.
+// thread, which hands it to Received; so it is acted on from that thread's message loop. Each
+// probe carries a number, so that a message of any other origin changes nothing.
 class AsyncProbe {
 public:
     AsyncProbe(HWND window, UINT message);
@@ -38,9 +41,11 @@ public:
 
     // Starts a probe; false, and nothing started, while one is under way.
     bool Start(const std::wstring& host, std::uint16_t port);
-    bool Busy() const { return busy_; }
-    // The outcome that the posted message carries; the prober is free again.
-    ProbeOutcome Received(WPARAM wp, LPARAM lp);
+    // Until the worker is done; it frees the prober itself, so a lost message stops nothing.
+    bool Busy() const;
+    // The outcome a posted message carries when it is the first for the last probe started;
+    // none for any other.
+    std::optional<ProbeOutcome> Received(WPARAM wp, LPARAM lp);
 
     struct Shared;
 
@@ -48,5 +53,7 @@ private:
     static DWORD WINAPI Work(void* job);
     std::shared_ptr<Shared> shared_;
     UINT message_;
-    bool busy_ = false;
+    // The number of the last probe started, and whether its outcome has come.
+    WPARAM started_ = 0;
+    bool received_ = true;
 };

@@ -1,5 +1,7 @@
 // One controller per user session. The first start claims a session-local name and publishes
-// its main window there; a later start hands its command line to that window and ends.
+// its process and main window there; a later start hands its command line to that window and
+// ends. Whatever holds the name is checked first: only this very program's main window is
+// handed anything, and a start that finds none runs as the only instance.
 #pragma once
 
 #include <windows.h>
@@ -19,18 +21,27 @@ RemoteCommand RemoteCommandFor(PowerPress press);
 COPYDATASTRUCT RemoteCommandData(RemoteCommand command);
 std::optional<RemoteCommand> ReadRemoteCommand(const COPYDATASTRUCT& data);
 
+// What the running instance answers a handed-over command.
+enum HandOverReply : LRESULT { kNotUnderstood = 0, kTaken = 1, kBusy = 2 };
+// The exit code of a later start for the answer it got; kNotUnderstood also stands for none.
+int HandOverExitCode(LRESULT reply);
+
+// Whether the process runs the executable at that path (case ignored, as Windows ignores it).
+bool ProcessRuns(DWORD pid, const std::wstring& exe);
+
 class SingleInstance {
 public:
     SingleInstance();
-    // Whether no other controller ran in this session when this one started.
-    bool First() const { return first_; }
     // Tells later starts where the main window is.
     void Publish(HWND main);
-    // Hands the press to the running instance, or brings its window forward when there is
-    // none (a start with /minimized alone asks nothing of it).
-    void HandOver(const CommandLine& command) const;
+    // Hands the command line to a running instance of this program and gives this start's exit
+    // code; none when there is no such instance, and this start is to run as the only one. A
+    // start with /minimized alone asks nothing of a running instance and ends with 0.
+    std::optional<int> HandOver(const CommandLine& command) const;
 
 private:
+    struct Published;
+    Published* View() const { return static_cast<Published*>(view_.get()); }
     UniqueHandle mapping_;
     UniqueOf<void*, UnmapViewOfFile> view_;
     bool first_ = true;

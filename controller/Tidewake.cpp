@@ -11,12 +11,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const CommandLine command = ParseCommandLine(ProgramArguments());
     if (!command.invalid.empty()) return ShowCommandLineError(command.invalid);
-    if (command.status) return StatusExitCode();
+    if (command.status) return StatusExitCode(TForm1::SettingsPath());
     SingleInstance instance;
-    if (!instance.First()) {
-        instance.HandOver(command);
-        return 0;
-    }
+    if (const auto exitCode = instance.HandOver(command)) return *exitCode;
 
     forms::Application.Initialize();
     forms::Application.SetTitle(L"Tidewake");

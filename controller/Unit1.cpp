@@ -27,6 +27,7 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <cwctype>
 
 using namespace forms;
 
@@ -76,16 +77,22 @@ std::wstring CurrentDirectory() {
     return dir;
 }
 
-std::wstring SystemFolder() {
-    std::wstring dir(GetSystemDirectoryW(nullptr, 0), L'\0');
-    dir.resize(GetSystemDirectoryW(dir.data(), static_cast<UINT>(dir.size())));
-    return dir;
-}
-
 // The folder part with its backslash, so that a drive's root stays a root; empty without one.
 std::wstring FolderOf(const std::wstring& path) {
     const size_t end = path.find_last_of(L'\\');
     return end == std::wstring::npos ? L"" : path.substr(0, end + 1);
+}
+
+// A value as the profile functions give it back: without blanks at either end or a pair of
+// quotes around it, and at most 2,047 characters.
+std::wstring AsReadBack(std::wstring value) {
+    const auto blank = [](wchar_t c) { return iswspace(c) != 0; };
+    while (!value.empty() && blank(value.back())) value.pop_back();
+    value.erase(value.begin(), std::find_if_not(value.begin(), value.end(), blank));
+    if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value.substr(0, 2047);
 }
 
 void ShowError(const std::wstring& message) {
@@ -134,7 +141,7 @@ TForm1::TForm1()
     OnActivate = [this](TObject* s) { FormActivate(s); };
     OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-    Button1.OnClick = [this](TObject* s) { Button1Click(s); };
+    Button1.OnClick = [this](TObject*) { PressPowerButton(); };
     Timer1.OnTimer = [this](TObject* s) { Timer1Timer(s); };
     ProbeTimer.OnTimer = [this](TObject* s) { ProbeTimerTimer(s); };
     SettingsBtn.OnClick = [this](TObject* s) { SettingsBtnClick(s); };
@@ -196,6 +203,7 @@ void TForm1::FormActivate(TObject*) {
         ShowNextPress(NextPress::Shutdown);
         ProgressBar1.SetBarColor(clGreen);
         ProgressBar1.SetPosition(ProgressBar1.Max());
+        WatchAgent();
     }
 
     LoadSettings();
@@ -244,9 +252,20 @@ void TForm1::ProbeTimerTimer(TObject*) {
 }
 
 LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg != kProbeDoneMessage) return TForm::WndProc(msg, wp, lp);
-    ProbeDone(probe_.Received(wp, lp));
-    return 0;
+    switch (msg) {
+    case kProbeDoneMessage:
+        if (const auto outcome = probe_.Received(wp, lp)) ProbeDone(*outcome);
+        return 0;
+    case kAgentEndedMessage: LookAtAgent(); return 0;
+    case WM_POWERBROADCAST:
+        // Nothing was looked at while the PC slept.
+        if (wp == PBT_APMRESUMEAUTOMATIC) {
+            LookAtAgent();
+            AskLinkStation();
+        }
+        break;
+    }
+    return TForm::WndProc(msg, wp, lp);
 }
 
 void TForm1::ProbeDone(const ProbeOutcome& outcome) {
@@ -290,11 +309,22 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
     // Only the session's end closes while the path dialog is open: its text is not confirmed,
     // so the path from before it opened is kept, as a Cancel would.
     const std::wstring path = Form2->Modal() ? pathBeforeDialog_ : Form2->EditRaiDrivePath.Text();
+    const bool run = CBRaiDrive.Checked();
+    const bool pinned = FormStyle() != TFormStyle::fsNormal;
     try {
-        TIniFile ini(SettingsPath());
-        ini.WriteString(L"RaiDrive", L"Path", path);
-        ini.WriteBool(L"RaiDrive", L"Run", CBRaiDrive.Checked());
-        ini.WriteBool(L"General", L"StayOnTop", FormStyle() != TFormStyle::fsNormal);
+        {
+            TIniFile ini(SettingsPath());
+            ini.WriteString(L"RaiDrive", L"Path", path);
+            ini.WriteBool(L"RaiDrive", L"Run", run);
+            ini.WriteBool(L"General", L"StayOnTop", pinned);
+        }
+        // A write that the system reported done may still not hold what was written (text that
+        // the file's encoding lost, say): the file is read back as the next start will read it.
+        const TIniFile saved(SettingsPath());
+        if (saved.ReadString(L"RaiDrive", L"Path", L"") != AsReadBack(path) ||
+            saved.ReadString(L"RaiDrive", L"Run", L"") != (run ? L"1" : L"0") ||
+            saved.ReadString(L"General", L"StayOnTop", L"") != (pinned ? L"1" : L"0"))
+            throw EIniFileException(L"Unable to write to " + SettingsPath());
     } catch (const EIniFileException& e) {
         // The first failure keeps the window open, so that the folder can be mended and the
         // close tried again; a second one lets the user go all the same.
@@ -318,6 +348,24 @@ void TForm1::ShowWait(const wchar_t* status, TColor bar, int max, BarStart start
     Timer1.SetInterval(1000);
 }
 
+bool TForm1::TakesPress() const {
+    // A modal window of the program and the wait for the stopper both disable the window.
+    return activated_ && !pressing_ && IsWindowEnabled(Handle());
+}
+
+bool TForm1::PressPowerButton() {
+    if (!TakesPress()) return false;
+    pressing_ = true;
+    try {
+        Button1Click(&Button1);
+    } catch (...) {
+        pressing_ = false;
+        throw;
+    }
+    pressing_ = false;
+    return true;
+}
+
 void TForm1::Button1Click(TObject*) {
     if (Button1.Caption() != kShutdownCaption) {
         const std::wstring folder = REDodovevarPfad.substr(0, REDodovevarPfad.find_last_of(L'\\'));
@@ -339,10 +387,12 @@ void TForm1::Button1Click(TObject*) {
             return;
         }
         SetCurrentDirectoryW(folder.c_str());
-        if (!StartAgent()) {
+        UniqueHandle started;
+        if (!StartAgent(started)) {
             AgentEndedAtStart();
             return;
         }
+        WatchAgent(std::move(started));
         ShowNextPress(NextPress::Shutdown);
         ShowWait(L"LinkStation is booting up...", clGreen, kBootTicks, BarStart::Empty);
         return;
@@ -355,19 +405,49 @@ void TForm1::Button1Click(TObject*) {
     }
     ShowNextPress(NextPress::PowerOn);
     // The agents run with the user's own rights, so the stopper and its request for elevation
-    // are needed only when ending one is refused; a stopper that cannot start, elevation
-    // declined included, fails the stop. Otherwise it has failed while any agent is left.
-    const bool attempted = KillProcessesByName(agent::kExecutable) || RunStopper(stopper);
-    if (!attempted || GetProcessIdByName(agent::kExecutable) != 0) {
+    // are needed only when the system refuses to end one, never for one that merely took long.
+    // A stopper that cannot start, elevation declined included, fails the stop. Otherwise it has
+    // failed while any agent is left.
+    const StopperStart stopperStart = KillProcessesByName(agent::kExecutable) == KillResult::Refused
+                                          ? RunStopper(stopper)
+                                          : StopperStart::Started;
+    if (stopperStart == StopperStart::NotShipped) {
+        ShowError(L"\"" + stopper +
+                  L"\" is not the stopper shipped with this Tidewake, so it was not started!");
+    } else if (stopperStart == StopperStart::Failed ||
+               GetProcessIdByName(agent::kExecutable) != 0) {
         ShowError(L"Application must have admin privilege - please run as admin!");
-        ShowNextPress(NextPress::Shutdown);
+    } else {
+        ShowShuttingDown();
         return;
     }
+    ShowNextPress(NextPress::Shutdown);
+    WatchAgent();
+}
+
+void TForm1::ShowShuttingDown() {
+    ShowNextPress(NextPress::PowerOn);
     DeleteFileOrLink(REDodovevarPfad);
     ShowWait(L"Linkstation is shutting down...", clRed, kShutdownTicks, BarStart::Full);
 }
 
-bool TForm1::StartAgent() {
+void TForm1::WatchAgent(UniqueHandle started) {
+    if (!started || WaitForSingleObject(started.get(), 0) != WAIT_TIMEOUT)
+        started.reset(OpenProcess(SYNCHRONIZE, FALSE, GetProcessIdByName(agent::kExecutable)));
+    agentWatch_.Watch(std::move(started));
+}
+
+void TForm1::LookAtAgent() {
+    // A press judges its own outcome.
+    if (pressing_) return;
+    if (GetProcessIdByName(agent::kExecutable) != 0) return WatchAgent();
+    // Only the Powered on state: a boot wait looks at every tick.
+    if (Timer1.Interval() != 0 || Button1.Caption() != kShutdownCaption) return;
+    agentWatch_.Watch(nullptr);
+    ShowShuttingDown();
+}
+
+bool TForm1::StartAgent(UniqueHandle& started) {
     SHELLEXECUTEINFOW info{sizeof info};
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.hwnd = Handle();
@@ -375,10 +455,8 @@ bool TForm1::StartAgent() {
     info.lpFile = REDodovevarPfad.c_str();
     info.nShow = SW_SHOW;
     if (!ShellExecuteExW(&info)) return false;
-    if (info.hProcess) {
-        UniqueHandle process(info.hProcess);
-        WaitForSingleObject(process.get(), kAgentStartWaitMs);
-    }
+    started.reset(info.hProcess);
+    if (started) WaitForSingleObject(started.get(), kAgentStartWaitMs);
     // By name, as everywhere: an agent that was running already counts as well.
     return GetProcessIdByName(agent::kExecutable) != 0;
 }
@@ -397,33 +475,25 @@ void TForm1::AgentEndedAtStart() {
         agent::DataFolder() + L"\"!");
 }
 
-bool TForm1::RunStopper(const std::wstring& stopper) {
-    // Elevated, it must not start in the data folder, which holds the agent's DLLs.
-    const std::wstring system = SystemFolder();
-    SHELLEXECUTEINFOW info{sizeof info};
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.hwnd = Handle();
-    info.lpVerb = L"runas";
-    info.lpFile = stopper.c_str();
-    info.lpDirectory = system.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    // A declined consent prompt fails here too.
-    if (!ShellExecuteExW(&info)) return false;
-    if (!info.hProcess) return true;
-    UniqueHandle process(info.hProcess);
-    // The window is drawn and its timer ticks meanwhile, but it takes no input.
+StopperStart TForm1::RunStopper(const std::wstring& stopper) {
+    UniqueHandle process;
+    const StopperStart start =
+        StartShippedStopper(Handle(), stopper, kShippedStopperSha256, process);
+    if (!process) return start;
+    const HANDLE ended = process.get();
+    // The window is drawn and its timer ticks meanwhile, but it takes no press.
     const HWND focus = GetFocus();
     EnableWindow(Handle(), FALSE);
     const ULONGLONG end = GetTickCount64() + kStopperWaitMs;
     for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-        const DWORD woken = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE,
-                                                      static_cast<DWORD>(end - now), QS_ALLINPUT);
+        const DWORD woken =
+            MsgWaitForMultipleObjects(1, &ended, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
         if (woken != WAIT_OBJECT_0 + 1) break;
         Application.ProcessMessages();
     }
     EnableWindow(Handle(), TRUE);
     if (focus) SetFocus(focus);
-    return true;
+    return start;
 }
 
 void TForm1::Timer1Timer(TObject*) {

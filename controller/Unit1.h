@@ -1,9 +1,11 @@
 // The controller's main window.
 #pragma once
 
+#include "AgentWatch.h"
 #include "Forms.h"
 #include "LinkStationAddress.h"
 #include "Probe.h"
+#include "ShippedStopper.h"
 
 #include <string>
 
@@ -53,9 +55,18 @@ public:
 
     void ProbeTimerTimer(forms::TObject* Sender);
 
+    // The one way to the power button for every caller: Button1Click runs only while the window
+    // takes a press, and a press refused is dropped. False when refused.
+    bool PressPowerButton();
+    // Whether a press is taken now: the first activation has run, and no press, notice, dialog
+    // or wait for the stopper is under way.
+    bool TakesPress() const;
+
     static std::wstring SettingsPath();
     // Posted to the window when a probe of the LinkStation has its outcome.
     static constexpr UINT kProbeDoneMessage = WM_APP + 4;
+    // Posted to the window when the agent it watches has ended.
+    static constexpr UINT kAgentEndedMessage = WM_APP + 5;
     // Where the LinkStation answers; an empty host means that it is never asked.
     const LinkStationAddress& LinkStation() const { return linkStation_; }
     void SetLinkStationAddress(const LinkStationAddress& address);
@@ -75,18 +86,26 @@ private:
     void LoadSettings();
     void SetPinned(bool pinned);
     // Starts the deployed agent; false when the start is refused or no agent runs shortly after.
-    bool StartAgent();
+    // The process started goes to the handle given.
+    bool StartAgent(UniqueHandle& started);
     // Back to the Powered off look, with a notice that names the data folder.
     void AgentEndedAtStart();
-    // Runs the stopper elevated and waits until it has ended, at most 10 seconds, the window's
-    // messages handled meanwhile. False when it could not be started.
-    bool RunStopper(const std::wstring& stopper);
+    // Runs the shipped stopper elevated and waits until it has ended, at most 10 seconds, the
+    // window's messages handled meanwhile.
+    StopperStart RunStopper(const std::wstring& stopper);
+    // The agent is gone: the deployed executable goes, and the shutdown wait runs.
+    void ShowShuttingDown();
+    // Watches the agent started (when it still runs) or else the one found running.
+    void WatchAgent(UniqueHandle started = nullptr);
+    // Between waits, a disk shown as on whose agent has ended by other means is shutting down.
+    void LookAtAgent();
     // The end of a boot wait that went as planned: bar full, indicator "On", companion opened.
     void BootEnded();
     // Starts a probe unless no host is set or one is under way.
     void AskLinkStation();
     void ProbeDone(const ProbeOutcome& outcome);
     bool activated_ = false;
+    bool pressing_ = false;
     bool saveFailed_ = false;
     // The companion path as it was when the path dialog last opened.
     std::wstring pathBeforeDialog_;
@@ -96,6 +115,7 @@ private:
     // The time of the first probe that found no answer after the last answer; empty after one.
     std::wstring silentSince_;
     AsyncProbe probe_{Handle(), kProbeDoneMessage};
+    AgentWatch agentWatch_{Handle(), kAgentEndedMessage};
 };
 
 extern TForm1* Form1;

@@ -2,6 +2,7 @@
 
 #include "Guards.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace forms {
@@ -48,6 +49,7 @@ TIniFile::~TIniFile() {
 
 std::wstring TIniFile::ReadString(const std::wstring& section, const std::wstring& key,
                                   const std::wstring& def) const {
+    Prepare();
     wchar_t buffer[2048];
     GetPrivateProfileStringW(section.c_str(), key.c_str(), def.c_str(), buffer, 2048,
                              fileName_.c_str());
@@ -60,14 +62,14 @@ bool TIniFile::ReadBool(const std::wstring& section, const std::wstring& key, bo
 
 namespace {
 
-// Whether the file starts with a byte-order mark, so that the profile functions keep any text.
-bool HasByteOrderMark(HANDLE file) {
-    unsigned char head[3] = {};
-    DWORD read = 0;
-    if (!ReadFile(file, head, sizeof head, &read, nullptr)) return false;
-    return (read >= 2 &&
-            ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) ||
-           (read == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF);
+enum class Encoding { CodePage, Utf8, Utf16LE, Utf16BE };
+
+// What the byte-order mark at the start says; the code page without one.
+Encoding EncodingOf(const std::string& head) {
+    if (head.starts_with("\xFF\xFE")) return Encoding::Utf16LE;
+    if (head.starts_with("\xFE\xFF")) return Encoding::Utf16BE;
+    if (head.starts_with("\xEF\xBB\xBF")) return Encoding::Utf8;
+    return Encoding::CodePage;
 }
 
 bool FitsCodePage(const std::wstring& text) {
@@ -83,47 +85,95 @@ UniqueHandle OpenFile(const std::wstring& name, DWORD access, DWORD disposition)
     return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
-// The whole file, from the code page into UTF-16 with a byte-order mark, by way of a copy that
-// replaces it only once complete.
-bool ConvertToUtf16(const std::wstring& fileName) {
-    std::string bytes;
-    {
-        UniqueHandle in = OpenFile(fileName, GENERIC_READ, OPEN_EXISTING);
-        LARGE_INTEGER size{};
-        if (!in || !GetFileSizeEx(in.get(), &size) || size.QuadPart > 0x7FFFFFFF) return false;
-        bytes.resize(static_cast<size_t>(size.QuadPart));
-        DWORD read = 0;
-        if (!ReadFile(in.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-            read != bytes.size())
-            return false;
+// The whole file, or its first bytes; none when it cannot be read.
+std::optional<std::string> ReadBytes(const std::wstring& fileName, DWORD most = 0x7FFFFFFF) {
+    UniqueHandle in = OpenFile(fileName, GENERIC_READ, OPEN_EXISTING);
+    LARGE_INTEGER size{};
+    if (!in || !GetFileSizeEx(in.get(), &size) || size.QuadPart > 0x7FFFFFFF) return std::nullopt;
+    std::string bytes(std::min<size_t>(static_cast<size_t>(size.QuadPart), most), '\0');
+    DWORD read = 0;
+    if (!ReadFile(in.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+        read != bytes.size())
+        return std::nullopt;
+    return bytes;
+}
+
+// The text of the file's bytes in their encoding, without the mark; none when they are not valid
+// in it, so that nothing is lost by a rewrite.
+std::optional<std::wstring> Decode(const std::string& bytes, Encoding encoding) {
+    switch (encoding) {
+    case Encoding::Utf16LE: break;
+    case Encoding::Utf16BE: {
+        if (bytes.size() % 2) return std::nullopt;
+        std::wstring text((bytes.size() - 2) / 2, L'\0');
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) << 8 |
+                                           static_cast<unsigned char>(bytes[3 + 2 * i]));
+        return text;
     }
-    std::wstring text(bytes.size(), L'\0');
-    text.resize(MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                    text.data(), static_cast<int>(text.size())));
-    text.insert(text.begin(), L'\xFEFF');
+    case Encoding::Utf8:
+    case Encoding::CodePage: {
+        const size_t skip = encoding == Encoding::Utf8 ? 3 : 0;
+        const UINT codePage = encoding == Encoding::Utf8 ? CP_UTF8 : CP_ACP;
+        const DWORD flags = encoding == Encoding::Utf8 ? MB_ERR_INVALID_CHARS : 0;
+        const char* from = bytes.data() + skip;
+        const int length = static_cast<int>(bytes.size() - skip);
+        if (length == 0) return std::wstring();
+        std::wstring text(MultiByteToWideChar(codePage, flags, from, length, nullptr, 0), L'\0');
+        if (text.empty()) return std::nullopt;
+        MultiByteToWideChar(codePage, flags, from, length, text.data(),
+                            static_cast<int>(text.size()));
+        return text;
+    }
+    }
+    return std::nullopt;
+}
+
+// The whole file as UTF-16 with the byte-order mark that the profile functions know, by way of
+// a copy that is on the disk before it replaces the file: a power cut leaves one or the other.
+bool RewriteAsUtf16(const std::wstring& fileName) {
+    const std::optional<std::string> bytes = ReadBytes(fileName);
+    if (!bytes) return false;
+    std::optional<std::wstring> text = Decode(*bytes, EncodingOf(*bytes));
+    if (!text) return false;
+    text->insert(text->begin(), L'\xFEFF');
     const std::wstring temporary = fileName + L".new";
     {
         UniqueHandle out = OpenFile(temporary, GENERIC_WRITE, CREATE_ALWAYS);
         DWORD written = 0;
-        const auto size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-        if (!out || !WriteFile(out.get(), text.data(), size, &written, nullptr) ||
-            written != size) {
+        const auto size = static_cast<DWORD>(text->size() * sizeof(wchar_t));
+        if (!out || !WriteFile(out.get(), text->data(), size, &written, nullptr) ||
+            written != size || !FlushFileBuffers(out.get())) {
             out.reset();
             DeleteFileW(temporary.c_str());
             return false;
         }
     }
-    if (MoveFileExW(temporary.c_str(), fileName.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    DeleteFileW(temporary.c_str());
-    return false;
+    // The system's cached copy goes before and after, so that it reads the new file.
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, fileName.c_str());
+    const bool replaced = MoveFileExW(temporary.c_str(), fileName.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, fileName.c_str());
+    if (!replaced) DeleteFileW(temporary.c_str());
+    return replaced;
 }
 
 }  // namespace
 
+void TIniFile::Prepare() const {
+    if (prepared_) return;
+    prepared_ = true;
+    // The profile functions know only the UTF-16 mark in its little-endian order: with any
+    // other, the first section is lost and text outside the code page turns into "?".
+    const std::optional<std::string> head = ReadBytes(fileName_, 3);
+    if (!head) return;
+    const Encoding encoding = EncodingOf(*head);
+    if (encoding == Encoding::Utf8 || encoding == Encoding::Utf16BE) RewriteAsUtf16(fileName_);
+}
+
 void TIniFile::WriteString(const std::wstring& section, const std::wstring& key,
                            const std::wstring& value) {
+    Prepare();
     // A new file starts as UTF-16 with a byte-order mark, which the private-profile functions
     // keep: a value in any script survives. An existing file keeps its encoding unless a text
     // would not survive it.
@@ -132,15 +182,9 @@ void TIniFile::WriteString(const std::wstring& section, const std::wstring& key,
         DWORD written;
         WriteFile(created.get(), bom, sizeof bom, &written, nullptr);
     } else if (!FitsCodePage(section + key + value)) {
-        UniqueHandle existing = OpenFile(fileName_, GENERIC_READ, OPEN_EXISTING);
-        if (existing && !HasByteOrderMark(existing.get())) {
-            existing.reset();
-            // The system's cached copy goes before and after, so that it reads the new file.
-            WritePrivateProfileStringW(nullptr, nullptr, nullptr, fileName_.c_str());
-            const bool converted = ConvertToUtf16(fileName_);
-            WritePrivateProfileStringW(nullptr, nullptr, nullptr, fileName_.c_str());
-            if (!converted) throw EIniFileException(L"Unable to write to " + fileName_);
-        }
+        const std::optional<std::string> head = ReadBytes(fileName_, 3);
+        if (head && EncodingOf(*head) == Encoding::CodePage && !RewriteAsUtf16(fileName_))
+            throw EIniFileException(L"Unable to write to " + fileName_);
     }
     if (!WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str()))
         throw EIniFileException(L"Unable to write to " + fileName_);

@@ -20,7 +20,7 @@ std::optional<int> ParseIniInteger(const std::wstring& text);
 
 class TIniFile {
 public:
-    // Touches no file.
+    // Touches no file until the first read or write.
     explicit TIniFile(std::wstring fileName) : fileName_(std::move(fileName)) {}
     // Flushes the system's cache of the file.
     ~TIniFile();
@@ -40,7 +40,11 @@ public:
     void WriteBool(const std::wstring& section, const std::wstring& key, bool value);
 
 private:
+    // Before the first profile call: a file whose byte-order mark the profile functions do not
+    // know (UTF-8, UTF-16 big-endian) is rewritten as UTF-16 with the mark they know.
+    void Prepare() const;
     std::wstring fileName_;
+    mutable bool prepared_ = false;
 };
 
 }  // namespace forms

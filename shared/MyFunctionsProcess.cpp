@@ -4,6 +4,8 @@
 
 #include <tlhelp32.h>
 
+BOOL(WINAPI* ProcessSession)(DWORD id, DWORD* session) = ProcessIdToSessionId;
+
 namespace {
 
 // How long an ended process may take to be gone from the list.
@@ -18,7 +20,7 @@ bool ProcessNameMatches(std::wstring_view exeName, std::wstring_view text) {
 template <class Visit>
 void ForEachMatch(std::wstring_view text, Visit visit) {
     DWORD ownSession = 0;
-    if (!ProcessIdToSessionId(GetCurrentProcessId(), &ownSession)) return;
+    if (!ProcessSession(GetCurrentProcessId(), &ownSession)) return;
     HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (raw == INVALID_HANDLE_VALUE) return;
     UniqueHandle snapshot(raw);
@@ -27,7 +29,7 @@ void ForEachMatch(std::wstring_view text, Visit visit) {
     for (BOOL more = Process32FirstW(raw, &entry); more; more = Process32NextW(raw, &entry)) {
         std::wstring_view name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
         DWORD session = 0;
-        if (ProcessNameMatches(name, text) && ProcessIdToSessionId(entry.th32ProcessID, &session) &&
+        if (ProcessNameMatches(name, text) && ProcessSession(entry.th32ProcessID, &session) &&
             session == ownSession)
             visit(entry.th32ProcessID);
     }
@@ -42,17 +44,23 @@ DWORD GetProcessIdByName(std::wstring_view text) {
     return result;
 }
 
-bool KillProcessById(DWORD id) {
-    if (id == 0) return true;
+KillResult KillProcessById(DWORD id) {
+    if (id == 0) return KillResult::Ended;
     UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
     // A process that cannot be opened for any other reason is gone already.
-    if (!process) return GetLastError() != ERROR_ACCESS_DENIED;
-    return TerminateProcess(process.get(), 0) &&
-           WaitForSingleObject(process.get(), kEndWaitMs) == WAIT_OBJECT_0;
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED ? KillResult::Refused : KillResult::Ended;
+    if (!TerminateProcess(process.get(), 0) && GetLastError() == ERROR_ACCESS_DENIED)
+        return KillResult::Refused;
+    return WaitForSingleObject(process.get(), kEndWaitMs) == WAIT_OBJECT_0 ? KillResult::Ended
+                                                                           : KillResult::Outlived;
 }
 
-bool KillProcessesByName(std::wstring_view text) {
-    bool all = true;
-    ForEachMatch(text, [&](DWORD id) { all = KillProcessById(id) && all; });
-    return all;
+KillResult KillProcessesByName(std::wstring_view text) {
+    KillResult worst = KillResult::Ended;
+    ForEachMatch(text, [&](DWORD id) {
+        const KillResult result = KillProcessById(id);
+        if (result == KillResult::Refused || worst == KillResult::Ended) worst = result;
+    });
+    return worst;
 }

@@ -620,24 +620,35 @@ TEST_F(MainWindow, StopEndsEveryAgentWithoutTheStopper) {
 }
 
 // Only an agent that the user may not end brings in the stopper, elevated and from the system
-// folder; the outcome is judged once it has ended.
-TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndIsJudgedWhenTheStopperHasEnded) {
+// folder, and only the stopper built with the controller (here the test stopper, which this test
+// program trusts); the outcome is judged once it has ended. Any other file in its place is never
+// started: the notice names it, and the stop fails as a stop that the stopper could not do.
+TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndRunsOnlyTheShippedStopper) {
+    const std::wstring notShipped =
+        L"\"" + Data(agent::kStopper) +
+        L"\" is not the stopper shipped with this Tidewake, so it was not started!";
+    const std::string testStopper = support::ReadFile(support::ExeDir() + L"\\slow_stopper.exe");
     struct Case {
         const char* name;
         Stopper stopper;
+        std::optional<std::string> bytes;  // instead of the staged stopper
         bool stops;
     };
     const Case cases[] = {
-        {"real stopper with the user's rights", Stopper::Real, false},
-        {"stopper that does nothing", Stopper::DoesNothing, false},
-        {"stopper that cannot start, as when elevation is declined", Stopper::CannotStart, false},
-        {"stopper with the rights that takes 700 ms", Stopper::SlowWithRights, true},
+        {"the stopper trusted, with the rights, taking 700 ms", Stopper::SlowWithRights,
+         std::nullopt, true},
+        {"the same stopper with one byte more", Stopper::SlowWithRights, testStopper + '\0', false},
+        {"another stopper", Stopper::Real, std::nullopt, false},
+        {"a stopper that does nothing", Stopper::DoesNothing, std::nullopt, false},
+        {"a file that is no program", Stopper::CannotStart, std::nullopt, false},
     };
     char systemFolder[MAX_PATH];
     GetSystemDirectoryA(systemFolder, MAX_PATH);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StageStopper(c.stopper);
+        if (c.bytes) support::WriteFile(Data(agent::kStopper), *c.bytes);
+        DeleteFileW(Data(L"slow_stopper-folder.txt").c_str());
         OutsideAgent guarded(true);
         Start();
         ASSERT_EQ(Now(), kOnAtStart);
@@ -657,13 +668,13 @@ TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndIsJudgedWhenTheStopperHasEnded) 
             Form1->Button1.Click();
             EXPECT_EQ(notice.Done(), !c.stops) << Narrow(notice.Text());
             if (!c.stops) {
-                EXPECT_NE(notice.Text().find(
-                              L"Application must have admin privilege - please run as admin!"),
-                          std::wstring::npos);
+                EXPECT_NE(notice.Text().find(notShipped), std::wstring::npos)
+                    << Narrow(notice.Text());
                 EXPECT_EQ(captionMeanwhile, L"Power On LinkStation");
                 EXPECT_FALSE(boldMeanwhile);
             }
         }
+        EXPECT_EQ(support::Exists(Data(L"slow_stopper-folder.txt")), c.stops) << "started or not";
         if (c.stops) {
             EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
                                    kShuttingDown, 1000}));
@@ -676,6 +687,54 @@ TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndIsJudgedWhenTheStopperHasEnded) 
             EXPECT_TRUE(guarded.Process().Running());
             EXPECT_TRUE(support::Exists(Form1->REDodovevarPfad));
         }
+        Stop();
+    }
+}
+
+// An agent ended by anything else while the window shows the disk as on: the disk is shutting
+// down, so the shutdown wait runs as after a stop, without a notice. While another agent runs,
+// the disk stays up and nothing changes until that one ends too.
+TEST_F(MainWindow, AnAgentEndedFromOutsideWhileOnRunsTheShutdownWait) {
+    struct Case {
+        const char* name;
+        bool startedByTheButton;
+        bool anotherLeft;
+    };
+    const Case cases[] = {{"agent running at the start", false, false},
+                          {"agent started by the button, boot wait over", true, false},
+                          {"one of two agents ended", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<OutsideAgent> outside, another;
+        if (!c.startedByTheButton) outside.emplace();
+        if (c.anotherLeft) another.emplace();
+        Start();
+        if (c.startedByTheButton) {
+            Form1->Button1.Click();
+            Ticks(120);
+        }
+        ASSERT_EQ(Now().button, L"Shutdown LinkStation");
+        ASSERT_EQ(Now().onOff, L"On");
+        ASSERT_EQ(Now().timer, 0u);
+        support::WriteFile(Form1->REDodovevarPfad, "deployed");
+        auto shuttingDown = [] { return Now().status == kShuttingDown; };
+        support::Answer notice(
+            L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); },
+            support::Answer::Expect::NoWindow);
+        if (c.anotherLeft) {
+            TerminateProcess(outside->Process().Handle(), 0);
+            EXPECT_FALSE(support::PumpUntil(shuttingDown, std::chrono::seconds(2)));
+            EXPECT_EQ(Now().button, L"Shutdown LinkStation");
+        }
+        support::KillAll(agent::kExecutable);
+        ASSERT_TRUE(support::PumpUntil(shuttingDown, std::chrono::seconds(2)));
+        Look look = Now();
+        EXPECT_GE(look.position, 358);
+        look.position = 360;
+        EXPECT_EQ(look, (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
+                              kShuttingDown, 1000}));
+        EXPECT_FALSE(support::Exists(Form1->REDodovevarPfad));
+        EXPECT_FALSE(notice.Done());
         Stop();
     }
 }
@@ -858,4 +917,30 @@ TEST_F(MainWindow, NoticeStaysOnTopAtTheCursorAndGivesThePinBack) {
     EXPECT_TRUE(onCursor(before) || onCursor(during))
         << "notice at " << at.left << "," << at.top << "; cursor seen at " << before.x << ","
         << before.y << " and " << during.x << "," << during.y;
+}
+
+TEST(ShippedStopper, Sha256OfWhatAFileHolds) {
+    struct Case {
+        std::string bytes;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // Longer than one read of the file.
+        {std::string(100000, 'a'),
+         "6d1cf22d7cc09b085dfc25ee1a1f3ae0265804c607bc2074ad253bcc82fd81ee"},
+    };
+    const support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        support::WriteFile(dir / L"file", c.bytes);
+        const UniqueHandle file(CreateFileW((dir / L"file").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+        const std::optional<Sha256> digest = Sha256Of(file.get());
+        ASSERT_TRUE(digest.has_value());
+        char hex[65] = {};
+        for (size_t i = 0; i < digest->size(); ++i) sprintf(hex + 2 * i, "%02x", (*digest)[i]);
+        EXPECT_STREQ(hex, c.digest);
+    }
 }

@@ -391,6 +391,24 @@ TEST_F(Daily, SessionEndRemovesTheIcon) {
 
 // Chooses an item of the next popup menu of this process with the keyboard, as a user would,
 // and reports the captions it showed.
+// The notification-area menu that this process has open, or nullptr.
+HWND OwnPopup() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            wchar_t cls[16] = L"";
+            GetClassNameW(h, cls, 16);
+            if (pid != GetCurrentProcessId() || !IsWindowVisible(h) || wcscmp(cls, L"#32768") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(p) = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 class MenuAnswer {
 public:
     explicit MenuAnswer(int index)
@@ -416,23 +434,6 @@ public:
     }
 
 private:
-    static HWND OwnPopup() {
-        HWND found = nullptr;
-        EnumWindows(
-            [](HWND h, LPARAM p) -> BOOL {
-                DWORD pid = 0;
-                GetWindowThreadProcessId(h, &pid);
-                wchar_t cls[16] = L"";
-                GetClassNameW(h, cls, 16);
-                if (pid != GetCurrentProcessId() || !IsWindowVisible(h) ||
-                    wcscmp(cls, L"#32768") != 0)
-                    return TRUE;
-                *reinterpret_cast<HWND*>(p) = h;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
-        return found;
-    }
     std::wstring captions_;
     std::thread worker_;
 };
@@ -467,6 +468,93 @@ TEST_F(Daily, TheIconsMenuOffersThePowerButtonShowAndClose) {
     }
     EXPECT_TRUE(cancel.Done());
     EXPECT_FALSE(Application.Terminated);
+}
+
+// While a stop waits for the stopper (here the test stopper, held until released), no press
+// comes through underneath it: a handed-over one is answered busy, and the icon's menu offers
+// the power button greyed. Afterwards the stop ends as it would have without them.
+TEST_F(Daily, NoPressComesThroughDuringAStop) {
+    UseTray();
+    StageStopper(Stopper::SlowWithRights);
+    const std::wstring hold = Data(L"slow_stopper-hold");
+    support::WriteFile(hold, "");
+    support::TempDir elsewhere;
+    support::Process guarded = support::StartAgentCopy(elsewhere.Path(), agent::kExecutable, true);
+    StartWith();
+    ASSERT_EQ(Form1->Button1.Caption(), kShutdownCaption);
+    LRESULT reply = -1;
+    UINT powerItem = 0;
+    std::thread meanwhile([&] {
+        for (int i = 0; i < 500 && !support::Exists(Data(L"slow_stopper-folder.txt")); ++i)
+            Sleep(20);
+        COPYDATASTRUCT data = RemoteCommandData(RemoteCommand::PowerOn);
+        reply = SendMessageW(Main(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        PostMessageW(Main(), TrayIcon::kCallbackMessage, TrayIcon::kId, WM_RBUTTONUP);
+        HWND popup = nullptr;
+        for (int i = 0; i < 200 && !popup; ++i, Sleep(50)) popup = OwnPopup();
+        if (popup) {
+            const auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+            powerItem = GetMenuState(menu, 0, MF_BYPOSITION);
+            PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        DeleteFileW(hold.c_str());
+    });
+    support::Answer notice(
+        L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); },
+        support::Answer::Expect::NoWindow);
+    Form1->Button1.Click();
+    meanwhile.join();
+    EXPECT_EQ(reply, kBusy);
+    EXPECT_TRUE(powerItem & MF_GRAYED) << powerItem;
+    Application.ProcessMessages();
+    EXPECT_EQ(Form1->Button1.Caption(), L"Power On LinkStation");
+    EXPECT_EQ(Form1->ProgressBar1.Max(), 360);
+    EXPECT_FALSE(guarded.Running());
+    EXPECT_EQ(GetProcessIdByName(agent::kExecutable), 0u);
+    EXPECT_FALSE(notice.Done());
+}
+
+// While a notice of the program is open, a handed-over press is answered busy and dropped; a
+// request only to come forward is taken.
+TEST_F(Daily, NoPressComesThroughWhileANoticeIsOpen) {
+    const ChangedDataFile noAgent(agent::kExecutable, std::nullopt);
+    StartWith();
+    LRESULT pressReply = -1, showReply = -1;
+    {
+        support::Answer notice(L"Tidewake", [&](HWND w) {
+            auto send = [](RemoteCommand c) {
+                COPYDATASTRUCT data = RemoteCommandData(c);
+                return SendMessageW(Main(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            };
+            pressReply = send(RemoteCommand::PowerOn);
+            showReply = send(RemoteCommand::Show);
+            support::PressButton(w, L"OK");
+        });
+        Form1->Button1.Click();
+        EXPECT_TRUE(notice.Done());
+    }
+    EXPECT_EQ(pressReply, kBusy);
+    EXPECT_EQ(showReply, kTaken);
+    support::Answer second(
+        L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); },
+        support::Answer::Expect::NoWindow);
+    Application.ProcessMessages();
+    EXPECT_FALSE(second.Done());
+    EXPECT_TRUE(Form1->TakesPress());
+}
+
+// The icon follows an agent ended from outside: it shows the shutdown wait that the window runs.
+TEST_F(Daily, TheIconFollowsAnAgentEndedFromOutside) {
+    UseTray();
+    support::TempDir elsewhere;
+    support::Process agent = support::StartAgentCopy(elsewhere.Path());
+    StartWith();
+    ASSERT_EQ(daily_->Tray()->State(), PowerState::On);
+    support::KillAll(agent::kExecutable);
+    EXPECT_TRUE(PumpUntil([this] { return daily_->Tray()->State() == PowerState::ShuttingDown; },
+                          std::chrono::seconds(2)));
+    EXPECT_TRUE(daily_->Tray()->Tip().starts_with(L"Linkstation is shutting down..."))
+        << Narrow(daily_->Tray()->Tip());
 }
 
 TEST_F(Daily, HandedOverCommandsPressOnlyWhatTheButtonOffers) {

@@ -2,13 +2,18 @@
 // instance per session, presses handed over, the exit codes, the error box, and the
 // notification-area icon gone with the program.
 #include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include "Driver.h"
 #include "Forms.h"
+#include "Loopback.h"
 #include "MyFunctions.h"
 #include "Support.h"
+
+#include <filesystem>
+#include <optional>
 
 using driver::FindWindowOf;
 using driver::Poll;
@@ -18,22 +23,27 @@ namespace {
 
 constexpr wchar_t kShutdown[] = L"Shutdown LinkStation";
 
-// Windows of that process with the main window's caption, hidden ones too.
-int MainWindowsOf(DWORD pid) {
+// Windows of that process with that caption, hidden ones too.
+int WindowsOf(DWORD pid, const std::wstring& caption) {
     struct Count {
         DWORD pid;
+        const std::wstring& caption;
         int n;
-    } c{pid, 0};
+    } c{pid, caption, 0};
     EnumWindows(
         [](HWND h, LPARAM p) -> BOOL {
             auto* c = reinterpret_cast<Count*>(p);
             DWORD owner = 0;
             GetWindowThreadProcessId(h, &owner);
-            if (owner == c->pid && driver::Text(h) == driver::kMainCaption) ++c->n;
+            if (owner == c->pid && driver::Text(h) == c->caption) ++c->n;
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&c));
     return c.n;
+}
+
+int MainWindowsOf(DWORD pid) {
+    return WindowsOf(pid, driver::kMainCaption);
 }
 
 // The main window of that process whether shown or not.
@@ -90,6 +100,22 @@ protected:
         });
         if (notice) support::PressButton(notice, L"OK");
         EXPECT_EQ(tidewake.Wait(15000), 0u);
+    }
+
+    // The controller built to trust the test stopper, which stands in the stopper's place and
+    // waits while its hold file lies beside it.
+    void UseTestStopper() const {
+        namespace fs = std::filesystem;
+        const auto overwrite = fs::copy_options::overwrite_existing;
+        fs::copy_file(support::ExeDir() + L"\\tidewake_test_stopper.exe",
+                      program_ / L"Tidewake.exe", overwrite);
+        fs::copy_file(support::ExeDir() + L"\\slow_stopper.exe", program_ / L"data\\anhalten.exe",
+                      overwrite);
+        support::WriteFile(Hold(), "");
+    }
+    std::wstring Hold() const { return program_ / L"data\\slow_stopper-hold"; }
+    bool StopperStarted() const {
+        return support::Exists(program_ / L"data\\slow_stopper-folder.txt");
     }
 
     driver::StagedProgram program_;
@@ -225,4 +251,166 @@ TEST_F(DailyEndToEnd, TheIconLivesAndEndsWithTheProgram) {
         Poll([&] { return IsWindowVisible(main) && IsWindowVisible(entry) && !IsIconic(entry); }));
     Close(tidewake, main);
     EXPECT_FALSE(InShell(main));
+}
+
+// A press handed over while the running instance shows a notice is refused with 3 and starts
+// nothing; only the notice that was open is ever shown. Coming forward is still taken.
+TEST_F(DailyEndToEnd, APressHandedOverWhileANoticeIsOpenIsRefused) {
+    std::filesystem::remove(program_ / L"data\\REDodovevar.exe");
+    support::Process first;
+    HWND main = program_.Launch(first);
+    ASSERT_NE(main, nullptr);
+    PostMessageW(support::FindChild(main, L"Power On Linkstation"), BM_CLICK, 0, 0);
+    HWND notice = driver::WaitForWindow(first.Id(), L"Tidewake");
+    ASSERT_NE(notice, nullptr);
+
+    StartAndExpectExit(L"/poweron", 3);
+    StartAndExpectExit(L"/shutdown", 3);
+    StartAndExpectExit(L"", 0);
+    EXPECT_FALSE(Poll([&] { return WindowsOf(first.Id(), L"Tidewake") > 1; }, 2000));
+    EXPECT_EQ(driver::AgentId(), 0u);
+    support::PressButton(notice, L"OK");
+    EXPECT_FALSE(Poll([&] { return WindowsOf(first.Id(), L"Tidewake") > 0; }, 2000));
+    EXPECT_EQ(driver::AgentId(), 0u);
+    Close(first, main);
+}
+
+// A press handed over while a stop waits for the stopper (an agent that the user may not end,
+// a stopper held for as long as the test needs) is refused with 3; the stop then ends as it
+// would have, and nothing was started meanwhile.
+TEST_F(DailyEndToEnd, APressHandedOverDuringAStopIsRefused) {
+    UseTestStopper();
+    support::Process guarded =
+        support::StartAgentCopy(program_.AgentFolder(), driver::kAgent, true);
+    support::Process first;
+    HWND main = program_.Launch(first);
+    ASSERT_NE(main, nullptr);
+    HWND button = nullptr;
+    ASSERT_TRUE(Poll([&] { return (button = support::FindChild(main, kShutdown)) != nullptr; }));
+    PostMessageW(button, BM_CLICK, 0, 0);
+    ASSERT_TRUE(Poll([&] { return StopperStarted(); }));
+
+    StartAndExpectExit(L"/poweron", 3);
+    StartAndExpectExit(L"/shutdown", 3);
+    DeleteFileW(Hold().c_str());
+    EXPECT_TRUE(Poll([&] {
+        return driver::Text(button) == L"Power On LinkStation" && !guarded.Running() &&
+               driver::Maximum(FindWindowExW(main, nullptr, PROGRESS_CLASSW, nullptr)) == 360;
+    }));
+    EXPECT_EQ(driver::AgentId(), 0u);
+    EXPECT_EQ(WindowsOf(first.Id(), L"Tidewake"), 0);
+    Close(first, main);
+}
+
+// Another program that holds the instance name, zero-filled or with a window of its own
+// published there, neither keeps Tidewake from starting nor receives anything; later starts hand
+// over to Tidewake.
+TEST_F(DailyEndToEnd, ANameHeldByAnotherProgramStopsNothing) {
+    static int received = 0;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == WM_COPYDATA) ++received;
+        return DefWindowProcW(w, msg, wp, lp);
+    };
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Decoy";
+    RegisterClassW(&wc);
+    const HWND decoy = CreateWindowExW(0, L"Decoy", driver::kMainCaption, WS_OVERLAPPED, 0, 0, 10,
+                                       10, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(decoy, nullptr);
+    for (bool publishes : {false, true}) {
+        SCOPED_TRACE(publishes ? "its own window published" : "zero-filled");
+        const UniqueHandle held(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                   4096, L"Local\\Tidewake.Controller"));
+        ASSERT_TRUE(held);
+        ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        if (publishes) {
+            auto* view =
+                static_cast<std::uint64_t*>(MapViewOfFile(held.get(), FILE_MAP_WRITE, 0, 0, 16));
+            view[0] = GetCurrentProcessId();
+            view[1] = reinterpret_cast<std::uint64_t>(decoy);
+            UnmapViewOfFile(view);
+        }
+        support::Process first;
+        HWND main = nullptr;
+        // The decoy is not the program: its messages are handled while Tidewake would send.
+        ASSERT_TRUE(support::PumpUntil(
+            [&] {
+                if (!first.Id()) first = Start(L"");
+                main = FindWindowOf(first.Id(), driver::kMainCaption);
+                return main != nullptr;
+            },
+            std::chrono::seconds(15)));
+        support::Process second = Start(L"/poweron");
+        ASSERT_TRUE(support::PumpUntil([&] { return !second.Running(); }));
+        EXPECT_EQ(second.Wait(), 0u);
+        EXPECT_TRUE(Poll([&] { return support::FindChild(main, kShutdown) && driver::AgentId(); }));
+        EXPECT_EQ(received, 0);
+        Close(first, main);
+        support::KillAll(driver::kAgent);
+    }
+    DestroyWindow(decoy);
+}
+
+// The agent ended by anything else while the window shows "On": the shutdown wait runs within
+// two seconds, as after a stop, with no notice.
+TEST_F(DailyEndToEnd, AnAgentEndedFromOutsideStartsTheShutdownWait) {
+    support::Process agent = support::StartAgentCopy(program_.AgentFolder());
+    support::Process first;
+    HWND main = program_.Launch(first);
+    ASSERT_NE(main, nullptr);
+    HWND button = nullptr;
+    ASSERT_TRUE(Poll([&] { return (button = support::FindChild(main, kShutdown)) != nullptr; }));
+    HWND bar = FindWindowExW(main, nullptr, PROGRESS_CLASSW, nullptr);
+    support::KillAll(driver::kAgent);
+    EXPECT_TRUE(Poll(
+        [&] {
+            return driver::Text(button) == L"Power On LinkStation" && driver::Maximum(bar) == 360 &&
+                   support::FindChild(main, L"Linkstation is shutting down...");
+        },
+        2000));
+    EXPECT_FALSE(support::Exists(program_.AgentFolder() + L"\\REDodovevar.exe"));
+    EXPECT_EQ(WindowsOf(first.Id(), L"Tidewake"), 0);
+    Close(first, main);
+}
+
+// /status with a LinkStation address: 0 only while the agent runs and the disk answers, 2 while
+// the agent runs and it does not, 1 without an agent.
+TEST_F(DailyEndToEnd, StatusAsksTheDiskWhenAnAddressIsSet) {
+    const support::Loopback disk;
+    struct Case {
+        const char* name;
+        bool agentRuns;
+        bool listens;
+        DWORD code;
+    };
+    for (const Case& c :
+         {Case{"agent, disk answers", true, true, 0}, Case{"agent, port closed", true, false, 2},
+          Case{"no agent, disk answers", false, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        const std::uint16_t port = c.listens ? disk.Port() : support::ClosedPort();
+        support::WriteFile(
+            program_ / L"data\\TidewakeSettings.ini",
+            "[LinkStation]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(port) + "\r\n");
+        std::optional<support::Process> agent;
+        if (c.agentRuns) agent.emplace(support::StartAgentCopy(program_.AgentFolder()));
+        StartAndExpectExit(L"/status", c.code);
+        support::KillAll(driver::kAgent);
+    }
+}
+
+// A running instance that does not answer (its window's thread held still): the new start ends
+// with 4 instead of claiming success.
+TEST_F(DailyEndToEnd, AnInstanceThatDoesNotAnswerEndsTheNewStartWith4) {
+    support::Process first;
+    HWND main = program_.Launch(first);
+    ASSERT_NE(main, nullptr);
+    const UniqueHandle thread(
+        OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main, nullptr)));
+    ASSERT_TRUE(thread);
+    ASSERT_NE(SuspendThread(thread.get()), static_cast<DWORD>(-1));
+    support::Process second = Start(L"/poweron");
+    EXPECT_EQ(second.Wait(30000), 4u);
+    ResumeThread(thread.get());
+    Close(first, main);
 }

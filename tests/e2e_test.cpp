@@ -94,13 +94,16 @@ TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
 }
 
 // From outside: two agents at once, one that the user may not end, and a stopper with the rights
-// that takes 700 ms; then an agent that ends right after its start.
+// that takes 700 ms (with the controller built to trust it); then an agent that ends right after
+// its start.
 TEST_F(EndToEnd, StopIsJudgedWhenTheStopperEndsAndAFailedStartIsReported) {
     support::TempDir first, second;
     support::Process endable = support::StartAgentCopy(first.Path());
     support::Process guarded = support::StartAgentCopy(second.Path(), driver::kAgent, true);
     ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\slow_stopper.exe").c_str(),
                           (program_ / L"data\\anhalten.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\tidewake_test_stopper.exe").c_str(),
+                          (program_ / L"Tidewake.exe").c_str(), FALSE));
     support::Process tidewake;
     HWND main = program_.Launch(tidewake);
     ASSERT_NE(main, nullptr);

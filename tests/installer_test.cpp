@@ -279,6 +279,51 @@ TEST_F(Installer, InstallsForTheUserStartsAndUninstallsWithoutATrace) {
     EXPECT_FALSE(support::Exists(InstallDir()));
 }
 
+// The value "Start with Windows" writes, read as Windows reads it at log-on; empty when absent.
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::wstring RunValue() {
+    wchar_t value[1024] = L"";
+    DWORD size = sizeof value;
+    RegGetValueW(HKEY_CURRENT_USER, kRunKey, L"Tidewake", RRF_RT_REG_SZ, nullptr, value, &size);
+    return value;
+}
+
+// Uninstalling removes the Run value that the installed program wrote through its window menu;
+// a value that starts a copy elsewhere stays. (Wine removes the older package of an upgrade
+// without telling it so, so that an upgrade drops the value here; Windows keeps it.)
+TEST_F(Installer, UninstallRemovesTheRunValueOfTheInstalledProgramOnly) {
+    const std::wstring elsewhere = L"\"C:\\Elsewhere\\Tidewake.exe\" /minimized";
+    struct Case {
+        const char* name;
+        bool copyElsewhere;
+    };
+    for (const Case& c :
+         {Case{"ticked in the installed program", false}, Case{"naming a copy elsewhere", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Install(kThisVersion), 0u);
+        if (c.copyElsewhere) {
+            RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Tidewake", REG_SZ, elsewhere.c_str(),
+                            static_cast<DWORD>((elsewhere.size() + 1) * sizeof(wchar_t)));
+        } else {
+            support::TempDir appData;
+            support::ScopedEnv env(L"AppData", appData.Path().c_str());
+            support::Process tidewake(InstallDir() + L"\\Tidewake.exe", InstallDir());
+            const HWND main = driver::WaitForWindow(tidewake.Id(), driver::kMainCaption);
+            ASSERT_NE(main, nullptr);
+            // "Start with Windows", the first of the window menu's own items.
+            PostMessageW(main, WM_SYSCOMMAND, 0x0100, 0);
+            EXPECT_TRUE(driver::Poll([] { return !RunValue().empty(); }));
+            PostMessageW(main, WM_CLOSE, 0, 0);
+            EXPECT_EQ(tidewake.Wait(), 0u);
+        }
+        ASSERT_FALSE(RunValue().empty());
+        ASSERT_EQ(Msiexec(L"/x \"" + kThisVersion.path + L"\" /qn"), 0u);
+        EXPECT_EQ(RunValue(), c.copyElsewhere ? elsewhere : L"");
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Tidewake");
+    }
+}
+
 TEST_F(Installer, UpgradeAndUninstallKeepTheUsersFiles) {
     ASSERT_EQ(Install(kOlderRelease), 0u);
     PutUserFiles();

@@ -500,8 +500,9 @@ TEST_F(Journey, NoticesOfThePowerButton) {
     EXPECT_EQ(Text(button), L"Shutdown LinkStation");
     EXPECT_EQ(driver::Maximum(Bar()), 120);
 
-    // An agent that the user may not end, and a stopper that ends nothing: while the notice is
-    // open the button reads the other mode. The agent the user may end is gone.
+    // An agent that the user may not end, and in the stopper's place another program, which is
+    // never started: the notice names it, and while it is open the button reads the other
+    // mode. The agent the user may end is gone.
     support::TempDir elsewhere;
     support::Process guarded = support::StartAgentCopy(elsewhere.Path(), driver::kAgent, true);
     fs::copy_file(support::ExeDir() + L"\\do_nothing.exe", data + L"\\anhalten.exe");
@@ -509,7 +510,10 @@ TEST_F(Journey, NoticesOfThePowerButton) {
     HWND notice = Window(L"Tidewake");
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(Text(button), L"Power On LinkStation");
-    AnswerNotice(L"Tidewake", L"Application must have admin privilege - please run as admin!",
+    AnswerNotice(L"Tidewake",
+                 L"\"" + data +
+                     L"\\anhalten.exe\" is not the stopper shipped with this Tidewake, "
+                     L"so it was not started!",
                  VK_RETURN, L"notice-not-stopped");
     EXPECT_TRUE(Poll([&] { return Text(button) == L"Shutdown LinkStation"; }, 5000));
     EXPECT_EQ(driver::AgentId(), guarded.Id());

@@ -8,6 +8,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <list>
 #include <vector>
@@ -88,15 +89,15 @@ TEST_F(ProcessLookup, KillingIdZeroEndsNothing) {
     EXPECT_TRUE(bystander.Running());
 }
 
-TEST_F(ProcessLookup, KillReportsWhetherTheProcessIsGone) {
+TEST_F(ProcessLookup, KillReportsWhetherTheProcessIsGoneOrTheSystemRefused) {
     support::Process endable = StartAgent(kAgent);
-    EXPECT_TRUE(KillProcessById(endable.Id()));
+    EXPECT_EQ(KillProcessById(endable.Id()), KillResult::Ended);
     EXPECT_FALSE(endable.Running()) << "reported before the process was gone";
 
     support::Process guarded = StartAgent(kAgent, true);
-    EXPECT_FALSE(KillProcessById(guarded.Id()));
+    EXPECT_EQ(KillProcessById(guarded.Id()), KillResult::Refused);
     EXPECT_TRUE(guarded.Running());
-    EXPECT_TRUE(KillProcessById(0));
+    EXPECT_EQ(KillProcessById(0), KillResult::Ended);
 }
 
 TEST_F(ProcessLookup, KillByNameEndsEveryMatchAndReportsOneThatStays) {
@@ -106,13 +107,60 @@ TEST_F(ProcessLookup, KillByNameEndsEveryMatchAndReportsOneThatStays) {
                          longer = StartAgent(L"XREDodovevar.exe.bak.exe"),
                          otherCase = StartAgent(L"redodovevar.exe");
         support::Process guarded = guardedToo ? StartAgent(kAgent, true) : support::Process();
-        EXPECT_EQ(KillProcessesByName(kAgent), !guardedToo);
+        EXPECT_EQ(KillProcessesByName(kAgent),
+                  guardedToo ? KillResult::Refused : KillResult::Ended);
         EXPECT_FALSE(a.Running());
         EXPECT_FALSE(b.Running());
         EXPECT_FALSE(longer.Running());
         EXPECT_TRUE(otherCase.Running());
         EXPECT_EQ(guarded.Running(), guardedToo);
         EXPECT_EQ(GetProcessIdByName(kAgent), guarded.Id());
+    }
+}
+
+// Under Wine every process shares one session, so the session is stood in for: a process of
+// another session is neither found nor ended, whatever its name.
+TEST_F(ProcessLookup, OnlyProcessesOfTheOwnSessionCount) {
+    static std::vector<DWORD> elsewhere;
+    struct StandIn {
+        decltype(ProcessSession) before = ProcessSession;
+        StandIn() {
+            ProcessSession = [](DWORD id, DWORD* session) -> BOOL {
+                *session = std::find(elsewhere.begin(), elsewhere.end(), id) != elsewhere.end() ? 7
+                                                                                                : 1;
+                return TRUE;
+            };
+        }
+        ~StandIn() { ProcessSession = before; }
+    } standIn;
+    struct Case {
+        const char* name;
+        bool earlierElsewhere, laterElsewhere;
+    };
+    for (const Case& c : {Case{"both in this session", false, false},
+                          Case{"the later one in another session", false, true},
+                          Case{"the earlier one in another session", true, false},
+                          Case{"both in another session", true, true}}) {
+        SCOPED_TRACE(c.name);
+        support::Process a = StartAgent(kAgent), b = StartAgent(kAgent);
+        const std::vector<DWORD> listed = support::ProcessIds(kAgent);
+        ASSERT_EQ(listed.size(), 2u);
+        const bool away[] = {c.earlierElsewhere, c.laterElsewhere};
+        elsewhere.clear();
+        DWORD found = 0;
+        for (size_t i = 0; i < 2; ++i) {
+            if (away[i])
+                elsewhere.push_back(listed[i]);
+            else
+                found = listed[i];
+        }
+        EXPECT_EQ(GetProcessIdByName(kAgent), found);
+        EXPECT_EQ(KillProcessesByName(kAgent), KillResult::Ended);
+        for (size_t i = 0; i < 2; ++i) {
+            const support::Process& p = a.Id() == listed[i] ? a : b;
+            EXPECT_EQ(Gone(p, away[i] ? 0 : 10000), !away[i]) << i;
+        }
+        support::KillAll(L"REDodovevar");
     }
 }
 

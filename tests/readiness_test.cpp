@@ -124,6 +124,48 @@ TEST(Probe, AsyncNeverHoldsUpItsThreadOrStacks) {
     EXPECT_EQ(receiver.outcome->result, ProbeResult::Answers);
 }
 
+// Each probe's outcome is taken once, and no other message is taken for one.
+TEST(Probe, OnlyTheOutcomeOfTheProbeStartedIsTaken) {
+    const Loopback answers;
+    Receiver receiver;
+    AsyncProbe probe(receiver.Window(), Receiver::kMessage);
+    receiver.probe = &probe;
+    const LPARAM answered = static_cast<LPARAM>(ProbeResult::Answers);
+    EXPECT_EQ(probe.Received(0, answered), std::nullopt) << "before any probe";
+    EXPECT_EQ(probe.Received(1, answered), std::nullopt) << "before any probe";
+    ASSERT_TRUE(probe.Start(L"127.0.0.1", answers.Port()));
+    ASSERT_TRUE(support::PumpUntil([&] { return receiver.received != 0; }));
+    ASSERT_TRUE(receiver.outcome.has_value());
+    EXPECT_EQ(receiver.outcome->result, ProbeResult::Answers);
+    struct Case {
+        const char* name;
+        WPARAM number;
+        LPARAM outcome;
+    };
+    for (const Case& c :
+         {Case{"the same probe again", 1, answered}, Case{"a probe never started", 2, answered},
+          Case{"an outcome that does not exist", 1, 7}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(probe.Received(c.number, c.outcome), std::nullopt);
+    }
+}
+
+// The worker frees the prober itself: an outcome whose message never comes stops no later probe.
+TEST(Probe, ALostOutcomeStopsNoLaterProbe) {
+    const Loopback answers;
+    Receiver receiver;
+    AsyncProbe probe(receiver.Window(), Receiver::kMessage);
+    ASSERT_TRUE(probe.Start(L"127.0.0.1", answers.Port()));
+    // No message is handled here, so the outcome stays unreceived.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (probe.Busy() && std::chrono::steady_clock::now() < until) Sleep(10);
+    EXPECT_FALSE(probe.Busy());
+    EXPECT_TRUE(probe.Start(L"127.0.0.1", answers.Port()));
+    MSG m;
+    while (PeekMessageW(&m, receiver.Window(), 0, 0, PM_REMOVE)) {
+    }
+}
+
 TEST(Probe, AnAbandonedProbeNeverArrives) {
     const Loopback hangs(Loopback::Kind::Hangs);
     Receiver receiver;
@@ -246,6 +288,52 @@ TEST_F(Readiness, WindowAnswersWhileAProbeHangs) {
         sender.join();
     }
     EXPECT_TRUE(answeredFirst);
+}
+
+// An outcome message that no probe of the window asked for, whoever posted it, changes
+// nothing: not the indicator, not a boot wait.
+TEST_F(Readiness, AnOutcomeThatWasNotAskedForChangesNothing) {
+    const LPARAM answered = static_cast<LPARAM>(ProbeResult::Answers);
+    struct Case {
+        const char* name;
+        bool hostSet;
+        bool booting;
+    };
+    for (const Case& c :
+         {Case{"no host set", false, false}, Case{"no host set, booting", false, true},
+          Case{"host set, booting", true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.hostSet) SetAddress(support::ClosedPort());
+        Start();
+        if (c.hostSet) ASSERT_TRUE(Probed());
+        if (c.booting) Form1->Button1.Click();
+        const std::wstring tip = Tooltip();
+        for (WPARAM number : {WPARAM{0}, WPARAM{1}, WPARAM{2}, WPARAM{1000}})
+            PostMessageW(Form1->Handle(), TForm1::kProbeDoneMessage, number, answered);
+        Application.ProcessMessages();
+        EXPECT_EQ(Indicator(), L"Off");
+        EXPECT_EQ(Tooltip(), tip);
+        if (c.booting) {
+            EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
+            EXPECT_EQ(Form1->LabelStatus.Caption(), kBooting);
+        }
+        support::KillAll(agent::kExecutable);
+        Stop();
+        DeleteFileW(SettingsFile().c_str());
+    }
+}
+
+// Nothing is asked while the PC sleeps: at its waking the disk is asked at once.
+TEST_F(Readiness, WakingFromSleepAsksTheDiskAtOnce) {
+    const Loopback disk;
+    SetAddress(disk.Port());
+    Start();
+    ASSERT_TRUE(Probed());
+    Form1->LabelAnAus.SetHint(L"");
+    SendMessageW(Form1->Handle(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    // Well within the 10 seconds of the probe's own timer.
+    EXPECT_TRUE(support::PumpUntil([] { return !Form1->LabelAnAus.Hint().empty(); },
+                                   std::chrono::seconds(5)));
 }
 
 // A probe of the old address still under way when the address changes says nothing about the

@@ -787,9 +787,11 @@ TEST_F(Sweep, StopFaults) {
                     ErrorBoxes boxes;
                     Form1->Button1.Click();
                     const std::vector<std::wstring> texts = boxes.Finish();
+                    // Only the test stopper is trusted here: any other is never started.
                     const wchar_t* notice =
                         missing ? L"Executable \"anhalten.exe\" is missing!"
-                                : L"Application must have admin privilege - please run as admin!";
+                                : L"is not the stopper shipped with this Tidewake, so it was not "
+                                  L"started!";
                     EXPECT_EQ(texts.size(), stops ? 0u : 1u);
                     if (!stops && !texts.empty()) {
                         EXPECT_NE(texts[0].find(notice), std::wstring::npos) << Narrow(texts[0]);

@@ -322,6 +322,60 @@ TEST_F(Settings, PathWithinTheCodePageKeepsAnAnsiFile) {
     EXPECT_EQ(support::ReadFile(ControllerFixture::SettingsFile()).substr(0, 11), "[RaiDrive]\r");
 }
 
+// A file saved by an editor, with each byte-order mark or none: read right, and after a close in
+// the UTF-16 the profile functions know (a file without a mark keeps its code page), with every
+// other section and entry where it was.
+TEST_F(Settings, FilesOfAnyEditorAreReadRightAndKeepEverySection) {
+    const std::wstring beyond = L"C:\\\u0420\u0430\u0439\\RaiDrive.exe";
+    const std::wstring within = L"C:\\Tools\\RaiDrive.exe";
+    // Text outside ASCII in another section too, where a mark keeps it.
+    auto text = [](const std::wstring& path) {
+        const std::wstring other = path.find(L'\u0420') != std::wstring::npos ? L"\u00e9t\u00e9"
+                                                                              : L"summer";
+        return L"[RaiDrive]\r\nPath=" + path + L"\r\nRun=1\r\n[Other]\r\nKeep=" + other +
+               L"\r\n[General]\r\nStayOnTop=1\r\n[Last]\r\nA=b\r\n";
+    };
+    auto utf16 = [](const std::wstring& t, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (wchar_t c : t) {
+            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+            out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return out;
+    };
+    auto narrow = [](const std::wstring& t, UINT codePage) {
+        std::string out(t.size() * 4, '\0');
+        out.resize(WideCharToMultiByte(codePage, 0, t.data(), static_cast<int>(t.size()),
+                                       out.data(), static_cast<int>(out.size()), nullptr, nullptr));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::wstring path;
+        const char* savedMark;
+    };
+    const Case cases[] = {
+        {"no mark", narrow(text(within), CP_ACP), within, "[R"},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + narrow(text(beyond), CP_UTF8), beyond, "\xFF\xFE"},
+        {"UTF-16 big-endian mark", utf16(text(beyond), true), beyond, "\xFF\xFE"},
+        {"UTF-16 little-endian mark", utf16(text(beyond), false), beyond, "\xFF\xFE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::WriteFile(ControllerFixture::SettingsFile(), c.bytes);
+        Start();
+        EXPECT_EQ(Form2->EditRaiDrivePath.Text(), c.path);
+        EXPECT_TRUE(Form1->CBRaiDrive.Checked());
+        EXPECT_EQ(Form1->FormStyle(), TFormStyle::fsStayOnTop);
+        Form1->Close();
+        ASSERT_TRUE(Application.Terminated);
+        EXPECT_TRUE(support::ReadFile(ControllerFixture::SettingsFile()).starts_with(c.savedMark));
+        EXPECT_EQ(SavedEntries(), WithoutBlankLines(text(c.path)));
+        Stop();
+    }
+}
+
 TEST_F(Settings, SessionThatGoesOnSavesNothing) {
     Start();
     SendMessageW(Form1->Handle(), WM_ENDSESSION, FALSE, 0);

@@ -1,5 +1,6 @@
-// Stands for the stopper with administrator rights, taking 700 ms: it waits, then lifts the rule
-// that keeps the user from ending an agent, and ends every agent of its session.
+// Stands for the stopper with administrator rights, taking 700 ms, or for as long as a file
+// "slow_stopper-hold" lies beside it (at most 9 s): it waits, then lifts the rule that keeps the
+// user from ending an agent, and ends every agent of its session.
 #include "Guards.h"
 #include "MyFunctionsProcess.h"
 
@@ -19,13 +20,18 @@ void AllowEveryone(DWORD id) {
     LocalFree(open);
 }
 
+// A file beside itself.
+void Beside(char (&path)[MAX_PATH], const char* name) {
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::strcpy(std::strrchr(path, '\\') + 1, name);
+}
+
 // Where it was started, beside itself for the test to read.
 void NoteWorkingFolder() {
-    char folder[MAX_PATH], self[MAX_PATH];
+    char folder[MAX_PATH], notePath[MAX_PATH];
     const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::strcpy(std::strrchr(self, '\\') + 1, "slow_stopper-folder.txt");
-    HANDLE note = CreateFileA(self, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    Beside(notePath, "slow_stopper-folder.txt");
+    HANDLE note = CreateFileA(notePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(note, folder, length, &written, nullptr);
     CloseHandle(note);
@@ -36,6 +42,11 @@ void NoteWorkingFolder() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     NoteWorkingFolder();
     Sleep(700);
+    char hold[MAX_PATH];
+    Beside(hold, "slow_stopper-hold");
+    for (int waited = 0; waited < 9000 && GetFileAttributesA(hold) != INVALID_FILE_ATTRIBUTES;
+         waited += 50)
+        Sleep(50);
     for (int tries = 0; tries < 10; ++tries) {
         const DWORD id = GetProcessIdByName(L"REDodovevar.exe");
         if (id == 0) break;
