@@ -139,6 +139,9 @@ TForm1::TForm1()
     CBRaiDrive.OnMouseUp = [this](TObject* s, TMouseButton b, WPARAM sh, int x, int y) {
         CBRaiDriveMouseUp(s, b, sh, x, y);
     };
+    // A tick by the space bar goes through the same check as one by the mouse, whose button
+    // and place the check does not look at.
+    CBRaiDrive.OnClick = [this](TObject* s) { CBRaiDriveMouseUp(s, TMouseButton::mbLeft, 0, 0, 0); };
     CloseBtn.OnClick = [this](TObject* s) { CloseBtnClick(s); };
     StayOnTopBtn.OnClick = [this](TObject* s) { StayOnTopBtnClick(s); };
     Label2.OnClick = [this](TObject* s) { Label2Click(s); };
