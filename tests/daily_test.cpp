@@ -251,7 +251,8 @@ TEST_F(Daily, TheAddressItemOpensItsDialogOverTheWindow) {
     Choose(L"LinkStation address...");
     ASSERT_TRUE(dialog.Done());
     EXPECT_EQ(owner, Main());
-    EXPECT_EQ(texts, L"Host:||Port:|445|Test||Apply|Cancel");
+    EXPECT_EQ(texts, L"Asked to see when the LinkStation is up. An empty host turns this off.|"
+                     L"&Host:||&Port:|445|&Test||Cancel|Apply");
     EXPECT_FALSE(support::Exists(SettingsFile()));
 }
 

@@ -280,6 +280,36 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
     CloseWithoutNotice();
 }
 
+// The check box's rectangle overlaps the top-left corner of the RaiDrive button, as the design
+// lays them out; the button lies over it, so its border stays whole, also once the box repaints.
+TEST_F(Journey, TheRaiDriveButtonKeepsItsBorderWhereTheCheckBoxOverlapsIt) {
+    Start();
+    HWND box = Child(L"Start RaiDrive automaticaly");
+    const RECT button = ScreenRect(Child(L"RaiDrive")), under = ScreenRect(box);
+    RECT overlap;
+    ASSERT_TRUE(IntersectRect(&overlap, &button, &under));
+    // The top row and the left column in the overlap look as they do further along; the corner
+    // itself may be rounded.
+    auto whole = [&](const Screenshot& s) {
+        const COLORREF top = s.At({(button.left + button.right) / 2, button.top});
+        const COLORREF left = s.At({button.left, (button.top + button.bottom) / 2});
+        for (int x = button.left + 2; x < overlap.right; ++x)
+            if (s.At({x, button.top}) != top) return false;
+        for (int y = button.top + 2; y < overlap.bottom; ++y)
+            if (s.At({button.left, y}) != left) return false;
+        return top != GetSysColor(COLOR_BTNFACE) || left != GetSysColor(COLOR_BTNFACE);
+    };
+    Screenshot shot = Shot(main_, whole);
+    Keep(shot, main_, L"raidrive-button-border");
+    EXPECT_TRUE(whole(shot));
+
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    shot = Shot(main_, whole);
+    Keep(shot, main_, L"raidrive-button-border-after-the-box-repainted");
+    EXPECT_TRUE(whole(shot));
+    CloseWithoutNotice();
+}
+
 TEST_F(Journey, PathDialogApplyAndCancel) {
     const std::wstring companion = staged_ / L"mount.bat";
     support::WriteFile(companion, "@echo off\r\n");

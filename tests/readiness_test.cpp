@@ -38,7 +38,7 @@ TEST(Probe, OutcomesOnLoopback) {
     } cases[] = {
         {"listening", L"127.0.0.1", answers.Port(), ProbeResult::Answers, false},
         {"listening, by name", L"localhost", answers.Port(), ProbeResult::Answers, false},
-        {"refused", L"127.0.0.1", closed, ProbeResult::NoAnswer, false},
+        {"refused", L"127.0.0.1", closed, ProbeResult::Refused, false},
         {"never accepted", L"127.0.0.1", hangs.Port(), ProbeResult::NoAnswer, true},
     };
     for (const Case& c : cases) {
@@ -63,7 +63,8 @@ TEST(Probe, CancelEndsAHangingAttempt) {
 
 TEST(Probe, ResultTexts) {
     EXPECT_EQ(ProbeResultText({ProbeResult::Answers, 3}), L"Answers (3 ms)");
-    EXPECT_EQ(ProbeResultText({ProbeResult::NoAnswer}), L"No answer");
+    EXPECT_EQ(ProbeResultText({ProbeResult::NoAnswer}), L"No answer within 1 s");
+    EXPECT_EQ(ProbeResultText({ProbeResult::Refused}), L"Refused");
     EXPECT_EQ(ProbeResultText({ProbeResult::UnknownHost}), L"Unknown host");
 }
 
