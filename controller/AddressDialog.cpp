@@ -14,8 +14,7 @@ constexpr wchar_t kSomePort[] = L"1";
 TAddressForm::TAddressForm(TForm1& main)
     : TForm({L"LinkStation address", 402, 157, TPosition::poMainFormCenter, true}),
       AboutLabel(this, {16, 12, 370, 13},
-                 L"Asked to see when the LinkStation is up. An empty host turns this off.",
-                 {}),
+                 L"Asked to see when the LinkStation is up. An empty host turns this off.", {}),
       HostLabel(this, {16, 43, 27, 13}, L"&Host:", {}),
       EditHost(this, {56, 40, 337, 21}, main.LinkStation().host),
       PortLabel(this, {16, 72, 25, 13}, L"&Port:", {}),
@@ -42,8 +41,8 @@ std::optional<LinkStationAddress> TAddressForm::FieldsAddress() {
     const auto parsed = ParseLinkStationAddress(EditHost.Text(), EditPort.Text());
     if (const auto* address = std::get_if<LinkStationAddress>(&parsed)) return *address;
     ShowResult(std::get<std::wstring>(parsed));
-    const bool hostRefused = std::holds_alternative<std::wstring>(
-        ParseLinkStationAddress(EditHost.Text(), kSomePort));
+    const bool hostRefused =
+        std::holds_alternative<std::wstring>(ParseLinkStationAddress(EditHost.Text(), kSomePort));
     SendMessageW(Handle(), WM_NEXTDLGCTL,
                  reinterpret_cast<WPARAM>((hostRefused ? EditHost : EditPort).Handle()), TRUE);
     return std::nullopt;

@@ -53,6 +53,10 @@ public:
 
     void ProbeTimerTimer(forms::TObject* Sender);
 
+    // Until the wait under way ends (or, while the disk does not answer yet, until the warning);
+    // 0 between waits. A tick is a second.
+    int SecondsLeft() const;
+
     static std::wstring SettingsPath();
     // Posted to the window when a probe of the LinkStation has its outcome.
     static constexpr UINT kProbeDoneMessage = WM_APP + 4;
@@ -73,6 +77,10 @@ private:
     void ShowWait(const wchar_t* status, forms::TColor bar, int max, BarStart start);
     void LoadSettings();
     void SetPinned(bool pinned);
+    // The folder of the deployed agent, fixed at the first activation.
+    std::wstring DeployFolder() const {
+        return REDodovevarPfad.substr(0, REDodovevarPfad.find_last_of(L'\\'));
+    }
     // Starts the deployed agent; false when the start is refused or no agent runs shortly after.
     bool StartAgent();
     // Back to the Powered off look, with a notice that names the data folder.
@@ -82,6 +90,8 @@ private:
     bool RunStopper(const std::wstring& stopper);
     // The end of a boot wait that went as planned: bar full, indicator "On", companion opened.
     void BootEnded();
+    // The end of a boot wait that the disk never answered: bar empty, indicator "Off", a warning.
+    void NoAnswerAfterBoot();
     // Starts a probe unless no host is set or one is under way.
     void AskLinkStation();
     void ProbeDone(const ProbeOutcome& outcome);
@@ -92,6 +102,8 @@ private:
     LinkStationAddress linkStation_;
     // The address of the probe under way or last done.
     LinkStationAddress asked_;
+    // The ticks of the longer boot wait for a disk that does not answer yet.
+    int longerTicks_ = 0;
     // The time of the first probe that found no answer after the last answer; empty after one.
     std::wstring silentSince_;
     AsyncProbe probe_{Handle(), kProbeDoneMessage};

@@ -45,8 +45,8 @@ void LayOverEarlierSiblings(HWND h) {
 // z-order.
 bool TabKey(HWND top, const MSG& msg) {
     if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return false;
-    const LRESULT wants = SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam,
-                                       reinterpret_cast<LPARAM>(&msg));
+    const LRESULT wants =
+        SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
     if (wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return false;
     SendMessageW(top, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0, 0);
     return true;
@@ -147,9 +147,9 @@ void TControl::CreateHandle(const wchar_t* cls, DWORD style, DWORD exStyle,
     HMENU id = parentWnd ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)) : nullptr;
     // Siblings clip each other, so that an overlap shows only the control on top.
     HWND h = CreateWindowExW(exStyle, cls, text.c_str(),
-                             style | (parentWnd ? WS_CHILD | WS_CLIPSIBLINGS : 0),
-                             design_.Left, design_.Top, design_.Width, design_.Height, parentWnd,
-                             id, Application.Instance(), this);
+                             style | (parentWnd ? WS_CHILD | WS_CLIPSIBLINGS : 0), design_.Left,
+                             design_.Top, design_.Width, design_.Height, parentWnd, id,
+                             Application.Instance(), this);
     if (!h) throw EOSError(GetLastError(), L"Cannot create window " + std::wstring(cls));
     handle_ = h;
     if (!ownClass_) SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -701,8 +701,7 @@ HWND TForm::NextTabStop(HWND from, bool back) const {
         const size_t i = at == n ? (back ? n - step : step - 1)
                                  : (back ? at + n - step : at + step) % n;
         const HWND h = components_[i]->Handle();
-        if ((GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(h) &&
-            IsWindowEnabled(h))
+        if ((GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(h) && IsWindowEnabled(h))
             return h;
     }
     return nullptr;
@@ -850,7 +849,8 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         break;
     case WM_NEXTDLGCTL: {
         // Tab, Shift+Tab and a label's mnemonic, in the form's own tab order.
-        const HWND next = LOWORD(lp) ? reinterpret_cast<HWND>(wp) : NextTabStop(GetFocus(), wp != 0);
+        const HWND next = LOWORD(lp) ? reinterpret_cast<HWND>(wp)
+                                     : NextTabStop(GetFocus(), wp != 0);
         if (!next) return 0;
         SetFocus(next);
         if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)

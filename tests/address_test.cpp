@@ -176,8 +176,7 @@ TEST_F(AddressDialog, TestSaysWhetherTheAddressAnswersAndStoresNothing) {
     const Case cases[] = {
         {L"127.0.0.1", std::to_wstring(listener.Port()), L"Testing...", L"Answers ("},
         {L"127.0.0.1", closed, L"Testing...", L"Refused"},
-        {L"127.0.0.1", std::to_wstring(backlogFull.Port()), L"Testing...",
-         L"No answer within 1 s"},
+        {L"127.0.0.1", std::to_wstring(backlogFull.Port()), L"Testing...", L"No answer within 1 s"},
         {L"", L"445", L"No host set", L"No host set"},
         {L"127.0.0.1", L"0", kPortMessage, kPortMessage},
     };
@@ -209,14 +208,16 @@ TEST_F(AddressDialog, AnEditClearsTheResult) {
     };
     const Case cases[] = {
         {"host set", [](TAddressForm& d) { d.EditHost.SetText(L"localhost"); }},
-        {"port typed", [](TAddressForm& d) { SendMessageW(d.EditPort.Handle(), WM_CHAR, L'1', 1); }},
+        {"port typed",
+         [](TAddressForm& d) { SendMessageW(d.EditPort.Handle(), WM_CHAR, L'1', 1); }},
         {"port emptied", [](TAddressForm& d) { d.EditPort.SetText(L""); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fill(dialog, L"127.0.0.1", std::to_wstring(listener.Port()));
         dialog.TestBtn.Click();
-        ASSERT_TRUE(PumpUntil([&] { return dialog.ResultLabel.Caption().starts_with(L"Answers"); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return dialog.ResultLabel.Caption().starts_with(L"Answers"); }));
         c.edit(dialog);
         EXPECT_EQ(dialog.ResultLabel.Caption(), L"");
 
@@ -273,8 +274,8 @@ TEST_F(AddressDialog, LaidOutAndWorkedByKeyboard) {
     EXPECT_EQ(tabs, (std::vector<HWND>{dialog.EditPort.Handle(), dialog.TestBtn.Handle(),
                                        dialog.CancelBtn.Handle(), dialog.ApplyBtn.Handle(),
                                        dialog.EditHost.Handle()}));
-    for (const auto& [letter, field] : {std::pair{L'p', &dialog.EditPort},
-                                        std::pair{L'h', &dialog.EditHost}}) {
+    for (const auto& [letter, field] :
+         {std::pair{L'p', &dialog.EditPort}, std::pair{L'h', &dialog.EditHost}}) {
         key(WM_SYSCHAR, letter, 1 << 29);
         EXPECT_EQ(GetFocus(), field->Handle()) << static_cast<char>(letter);
     }
@@ -283,7 +284,8 @@ TEST_F(AddressDialog, LaidOutAndWorkedByKeyboard) {
     EXPECT_EQ(dialog.ResultLabel.Caption(), L"No host set");
 
     dialog.EditPort.SetText(L"");
-    for (wchar_t c : {L'8', L'x', L'0', L'-', L'8'}) SendMessageW(dialog.EditPort.Handle(), WM_CHAR, c, 1);
+    for (wchar_t c : {L'8', L'x', L'0', L'-', L'8'})
+        SendMessageW(dialog.EditPort.Handle(), WM_CHAR, c, 1);
     EXPECT_EQ(dialog.EditPort.Text(), L"808");
     dialog.Hide();
 }

@@ -214,9 +214,9 @@ TEST_F(MainWindow, MainWindowStartsInTheDesignedLayout) {
     HWND first = GetWindow(f.Handle(), GW_CHILD);
     std::vector<HWND> order;
     for (HWND h = first; h && order.size() < 5; h = GetWindow(h, GW_HWNDNEXT)) order.push_back(h);
-    EXPECT_EQ(order,
-              (std::vector<HWND>{f.Button1.Handle(), f.ProgressBar1.Handle(), f.SettingsBtn.Handle(),
-                                 f.CBRaiDrive.Handle(), f.CloseBtn.Handle()}));
+    EXPECT_EQ(order, (std::vector<HWND>{f.Button1.Handle(), f.ProgressBar1.Handle(),
+                                        f.SettingsBtn.Handle(), f.CBRaiDrive.Handle(),
+                                        f.CloseBtn.Handle()}));
     EXPECT_EQ(GetFocus(), f.Button1.Handle());
     std::vector<HWND> tabs;
     while (tabs.size() < 4) {
@@ -577,7 +577,8 @@ TEST_F(MainWindow, AgentThatCannotRunIsReported) {
     const std::wstring ended =
         L"Executable \"REDodovevar.exe\" ended right after its start - "
         L"please check the files in \"" +
-        agent::DataFolder() + L"\"!";
+        agent::DataFolder() + L"\"! The support files already in \"" + AppData() +
+        L"\\Tidewake\" are used as they are: delete them there to have them copied anew.";
     struct Case {
         const char* name;
         const wchar_t* file;               // in the data folder
@@ -587,7 +588,7 @@ TEST_F(MainWindow, AgentThatCannotRunIsReported) {
     };
     const Case cases[] = {
         {"support file in neither folder", agent::kSupportFiles[2], std::nullopt,
-         L"File \"nasexo.ini\" is missing!"},
+         L"File \"nasexo.ini\" is missing in \"" + agent::DataFolder() + L"\"!"},
         {"agent that exits at once", agent::kSupportFiles[2], "[Agent]\r\n", ended},
         {"start that the system refuses", agent::kExecutable, "not a program", ended},
         {"agent gone during the boot wait", agent::kExecutable,

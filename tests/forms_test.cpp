@@ -614,8 +614,8 @@ TEST_F(FormTest, ALaterControlLiesOverAnEarlierOneAndTabKeepsTheCreationOrder) {
     RECT plain{};
     {
         WindowDC dc(label.Handle());
-        SelectedObject font(dc.get(),
-                            reinterpret_cast<HFONT>(SendMessageW(label.Handle(), WM_GETFONT, 0, 0)));
+        SelectedObject font(
+            dc.get(), reinterpret_cast<HFONT>(SendMessageW(label.Handle(), WM_GETFONT, 0, 0)));
         DrawTextW(dc.get(), L"Host:", -1, &plain, DT_CALCRECT | DT_SINGLELINE);
     }
     EXPECT_EQ(label.Width(), plain.right);
