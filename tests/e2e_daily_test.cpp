@@ -8,6 +8,7 @@
 #include "Driver.h"
 #include "Forms.h"
 #include "MyFunctions.h"
+#include "Screenshot.h"
 #include "Support.h"
 
 using driver::FindWindowOf;
@@ -148,15 +149,31 @@ TEST_F(DailyEndToEnd, StatusTellsWhetherTheAgentRuns) {
     StartAndExpectExit(L"-STATUS", 0);
 }
 
-TEST_F(DailyEndToEnd, AnUnknownSwitchShowsTheSwitchesAndDoesNothingElse) {
-    support::Process tidewake = Start(L"/poweron /bogus");
-    HWND box = driver::WaitForWindow(tidewake.Id(), L"Tidewake");
-    ASSERT_NE(box, nullptr);
-    const std::wstring text = support::ChildTexts(box);
-    for (const wchar_t* part : {L"/bogus", L"/poweron", L"/shutdown", L"/minimized", L"/status"})
-        EXPECT_NE(text.find(part), std::wstring::npos) << forms::Narrow(part);
-    SendMessageW(support::FindChild(box, L"OK"), BM_CLICK, 0, 0);
-    EXPECT_EQ(tidewake.Wait(), 87u);
+// The box says what is wrong, lists the switches in columns without wrapping a line, and does
+// nothing else.
+TEST_F(DailyEndToEnd, ABadCommandLineShowsWhatIsWrongAndTheSwitchesAndDoesNothingElse) {
+    struct Case {
+        const wchar_t* args;
+        const wchar_t* says;
+    };
+    const Case cases[] = {
+        {L"/poweron /bogus", L"Unknown command line switch: /bogus"},
+        {L"/status /minimized", L"/status and /minimized cannot be used together."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(forms::Narrow(c.args));
+        support::Process tidewake = Start(c.args);
+        HWND box = driver::WaitForWindow(tidewake.Id(), L"Tidewake");
+        ASSERT_NE(box, nullptr);
+        const std::wstring text = support::ChildTexts(box);
+        EXPECT_NE(text.find(c.says), std::wstring::npos) << forms::Narrow(text);
+        for (const wchar_t* part : {L"/poweron", L"/shutdown", L"/minimized", L"/status"})
+            EXPECT_NE(text.find(part), std::wstring::npos) << forms::Narrow(part);
+        driver::Screenshot::Of(box).Save(std::wstring(L"bad-command-line-") +
+                                         (c.args[1] == L'p' ? L"unknown" : L"combination"));
+        SendMessageW(support::FindChild(box, L"OK"), BM_CLICK, 0, 0);
+        EXPECT_EQ(tidewake.Wait(), 87u);
+    }
     EXPECT_FALSE(support::Exists(program_ / L"data\\TidewakeSettings.ini"));
     EXPECT_FALSE(support::Exists(program_.AgentFolder()));
     EXPECT_EQ(driver::AgentId(), 0u);
