@@ -2,12 +2,12 @@
 
 namespace {
 
-class TaskbarList : public TaskbarButton {
+class ShellTaskbarButton : public TaskbarButton {
 public:
-    explicit TaskbarList(ITaskbarList3* list) : list_(list) {}
-    ~TaskbarList() override { list_->Release(); }
-    TaskbarList(const TaskbarList&) = delete;
-    TaskbarList& operator=(const TaskbarList&) = delete;
+    explicit ShellTaskbarButton(ITaskbarList3* list) : list_(list) {}
+    ~ShellTaskbarButton() override { list_->Release(); }
+    ShellTaskbarButton(const ShellTaskbarButton&) = delete;
+    ShellTaskbarButton& operator=(const ShellTaskbarButton&) = delete;
     void SetProgressState(HWND window, TBPFLAG state) override {
         list_->SetProgressState(window, state);
     }
@@ -32,7 +32,7 @@ std::unique_ptr<TaskbarButton> MakeTaskbarList() {
         list->Release();
         return nullptr;
     }
-    return std::make_unique<TaskbarList>(list);
+    return std::make_unique<ShellTaskbarButton>(list);
 }
 
 TaskbarShown TaskbarFor(PowerState state, bool marquee, int position, int max) {

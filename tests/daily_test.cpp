@@ -94,14 +94,14 @@ TEST(CommandLineParse, SwitchesAndWhatIsRefused) {
 }
 
 // With every character 6 pixels wide and a tab stop every 48: "/status" ends at 42 and needs
-// two tabs to reach 96, where "/minimized" (60) needs one.
+// two tabs to reach 96, where "/poweron" (48, on a stop) and "/minimized" (60) need one.
 TEST(CommandLineParse, TheErrorTextSaysWhatIsWrongAndListsTheSwitchesInColumns) {
     const auto width = [](const std::wstring& s) { return static_cast<int>(s.size()) * 6; };
     const std::wstring unknown = CommandLineErrorText({.invalid = L"/bogus"}, 48, width);
     EXPECT_TRUE(unknown.starts_with(L"Unknown command line switch: /bogus\n")) << Narrow(unknown);
     for (const wchar_t* line :
-         {L"\n/poweron\t\tpresses \"Power On LinkStation\" if the button offers it\n",
-          L"\n/shutdown\t\tpresses \"Shutdown LinkStation\" if the button offers it\n",
+         {L"\n/poweron\tpresses \"Power On LinkStation\" if the button offers it\n",
+          L"\n/shutdown\tpresses \"Shutdown LinkStation\" if the button offers it\n",
           L"\n/minimized\tstarts minimised, or in the notification area\n",
           L"\n/status\t\texit code 0 when the agent runs, 1 when it does not\n"})
         EXPECT_NE(unknown.find(line), std::wstring::npos) << Narrow(line);

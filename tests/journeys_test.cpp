@@ -281,23 +281,25 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
 }
 
 // The check box's rectangle overlaps the top-left corner of the RaiDrive button, as the design
-// lays them out; the button lies over it, so its border stays whole, also once the box repaints.
+// lays them out; the button lies over it, so its border stays whole, also once the box
+// repaints. Whole: that corner looks as the Close button's, which nothing overlaps.
 TEST_F(Journey, TheRaiDriveButtonKeepsItsBorderWhereTheCheckBoxOverlapsIt) {
     Start();
     HWND box = Child(L"Start RaiDrive automaticaly");
     const RECT button = ScreenRect(Child(L"RaiDrive")), under = ScreenRect(box);
+    const RECT other = ScreenRect(Child(L"Close"));
     RECT overlap;
     ASSERT_TRUE(IntersectRect(&overlap, &button, &under));
-    // The top row and the left column in the overlap look as they do further along; the corner
-    // itself may be rounded.
+    ASSERT_EQ(overlap.left, button.left);
+    ASSERT_EQ(overlap.top, button.top);
+    ASSERT_EQ(button.bottom - button.top, other.bottom - other.top);
     auto whole = [&](const Screenshot& s) {
-        const COLORREF top = s.At({(button.left + button.right) / 2, button.top});
-        const COLORREF left = s.At({button.left, (button.top + button.bottom) / 2});
-        for (int x = button.left + 2; x < overlap.right; ++x)
-            if (s.At({x, button.top}) != top) return false;
-        for (int y = button.top + 2; y < overlap.bottom; ++y)
-            if (s.At({button.left, y}) != left) return false;
-        return top != GetSysColor(COLOR_BTNFACE) || left != GetSysColor(COLOR_BTNFACE);
+        for (int dy = 0; dy < overlap.bottom - overlap.top; ++dy)
+            for (int dx = 0; dx < overlap.right - overlap.left; ++dx)
+                if (s.At({button.left + dx, button.top + dy}) !=
+                    s.At({other.left + dx, other.top + dy}))
+                    return false;
+        return true;
     };
     Screenshot shot = Shot(main_, whole);
     Keep(shot, main_, L"raidrive-button-border");
