@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Agent.h"
+#include "Dialogs.h"
 #include "Guards.h"
 #include "MyFunctionsProcess.h"
 
@@ -113,7 +114,12 @@ int ShowCommandLineError(const CommandLine& refused) {
             GetTextExtentPoint32W(dc.get(), s.c_str(), static_cast<int>(s.size()), &size);
             return static_cast<int>(size.cx);
         });
-    MessageBoxW(nullptr, text.c_str(), L"Tidewake", MB_OK | MB_ICONINFORMATION);
+    // The library's own box: the system's wraps every line at a narrow width under Wine.
+    forms::Application.Initialize();
+    const auto box =
+        forms::CreateMessageDialog(text, forms::TMsgDlgType::mtInformation, forms::mbOK);
+    box->SetCaption(L"Tidewake");
+    box->ShowModal();
     return kBadCommandLineExit;
 }
 

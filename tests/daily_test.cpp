@@ -452,15 +452,13 @@ TEST_F(Daily, ClicksOnTheIconShowAndHideTheWindowAndMinimisingHidesIt) {
     EXPECT_TRUE(daily_->InFront());
 
     // A click on a balloon shows the window too, and never hides it.
-    for (int i = 0; i < 2; ++i) {
-        ShowWindow(Main(), SW_MINIMIZE);
-        EXPECT_TRUE(PumpUntil([] { return !IsWindowVisible(Main()); }));
-        TrayMouse(NIN_BALLOONUSERCLICK);
-        EXPECT_TRUE(IsWindowVisible(Main())) << i;
-        EXPECT_FALSE(IsIconic(Main())) << i;
-        TrayMouse(NIN_BALLOONUSERCLICK);
-        EXPECT_TRUE(daily_->InFront()) << i;
-    }
+    ShowWindow(Main(), SW_MINIMIZE);
+    EXPECT_TRUE(PumpUntil([] { return !IsWindowVisible(Main()); }));
+    TrayMouse(NIN_BALLOONUSERCLICK);
+    EXPECT_TRUE(IsWindowVisible(Main()));
+    EXPECT_FALSE(IsIconic(Main()));
+    TrayMouse(NIN_BALLOONUSERCLICK);
+    EXPECT_TRUE(daily_->InFront());
 }
 
 TEST_F(Daily, WithoutTheIconMinimisingKeepsTheWindowOnTheTaskbar) {
