@@ -378,9 +378,7 @@ bool TForm1::StartAgent() {
 }
 
 void TForm1::AgentEndedAtStart() {
-    Timer1.SetInterval(0);
-    LabelStatus.SetVisible(false);
-    ProgressBar1.SetStyle(TProgressBarStyle::pbstNormal);
+    EndWait();
     ShowNextPress(NextPress::PowerOn);
     ProgressBar1.SetPosition(0);
     ShowIndicator(false);
@@ -450,17 +448,20 @@ void TForm1::Timer1Timer(TObject*) {
         AskLinkStation();
         ProgressBar1.SetPosition(ProgressBar1.Position() - 1);
         if (ProgressBar1.Position() != 0) return;
-        Timer1.SetInterval(0);
-        LabelStatus.SetVisible(false);
+        EndWait();
         ShowIndicator(false);
     }
 }
 
-void TForm1::NoAnswerAfterBoot() {
-    // The agent still runs, so the power button stays as it is: a shutdown may follow.
+void TForm1::EndWait() {
     Timer1.SetInterval(0);
     LabelStatus.SetVisible(false);
     ProgressBar1.SetStyle(TProgressBarStyle::pbstNormal);
+}
+
+void TForm1::NoAnswerAfterBoot() {
+    // The agent still runs, so the power button stays as it is: a shutdown may follow.
+    EndWait();
     ProgressBar1.SetPosition(0);
     ShowIndicator(false);
     ShowNotice(L"LinkStation does not answer at " + linkStation_.host + L" (port " +
@@ -477,9 +478,7 @@ int TForm1::SecondsLeft() const {
 }
 
 void TForm1::BootEnded() {
-    Timer1.SetInterval(0);
-    LabelStatus.SetVisible(false);
-    ProgressBar1.SetStyle(TProgressBarStyle::pbstNormal);
+    EndWait();
     ProgressBar1.SetPosition(ProgressBar1.Max());
     ShowIndicator(true);
     // Opened from its own folder: the current one is the agent's.

@@ -88,6 +88,8 @@ private:
     // Runs the stopper elevated and waits until it has ended, at most 10 seconds, the window's
     // messages handled meanwhile. False when it could not be started.
     bool RunStopper(const std::wstring& stopper);
+    // The timer stopped, the status text hidden and the bar showing its position again.
+    void EndWait();
     // The end of a boot wait that went as planned: bar full, indicator "On", companion opened.
     void BootEnded();
     // The end of a boot wait that the disk never answered: bar empty, indicator "Off", a warning.
