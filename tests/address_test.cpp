@@ -14,6 +14,7 @@
 #include "ControllerFixture.h"
 #include "IniFile.h"
 #include "Loopback.h"
+#include "Screenshot.h"
 #include "Support.h"
 
 using namespace forms;
@@ -261,6 +262,8 @@ TEST_F(AddressDialog, LaidOutAndWorkedByKeyboard) {
 
     dialog.Show();
     ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == dialog.Handle(); }));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    driver::Screenshot::Of(dialog.Handle()).Save(L"address-dialog");
     auto key = [](UINT msg, WPARAM vk, LPARAM lp) {
         PostMessageW(GetFocus(), msg, vk, lp);
         PumpUntil([] { return false; }, std::chrono::milliseconds(30));
