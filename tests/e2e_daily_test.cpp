@@ -87,6 +87,27 @@ protected:
     driver::StagedProgram program_;
 };
 
+// The text of a message box: the child that lists the program's syntax.
+HWND MessageOf(HWND box) {
+    HWND found = nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child && !found;
+         child = GetWindow(child, GW_HWNDNEXT))
+        if (support::Text(child).find(L"Tidewake.exe [") != std::wstring::npos) found = child;
+    return found;
+}
+
+// The height of a line of the message font, which message boxes use.
+int LineHeight() {
+    NONCLIENTMETRICSW metrics{sizeof metrics};
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    const UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
+    const UniqueDC dc(CreateCompatibleDC(nullptr));
+    SelectedObject selected(dc.get(), font.get());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc.get(), &tm);
+    return tm.tmHeight;
+}
+
 }  // namespace
 
 TEST_F(DailyEndToEnd, ASecondStartBringsTheFirstForwardAndEnds) {
@@ -150,27 +171,6 @@ TEST_F(DailyEndToEnd, StatusTellsWhetherTheAgentRuns) {
     StartAndExpectExit(L"/status", 1);
     support::Process agent = support::StartAgentCopy(program_.AgentFolder());
     StartAndExpectExit(L"-STATUS", 0);
-}
-
-// The text of a message box: the child that lists the program's syntax.
-HWND MessageOf(HWND box) {
-    HWND found = nullptr;
-    for (HWND child = GetWindow(box, GW_CHILD); child && !found;
-         child = GetWindow(child, GW_HWNDNEXT))
-        if (support::Text(child).find(L"Tidewake.exe [") != std::wstring::npos) found = child;
-    return found;
-}
-
-// The height of a line of the message font, which message boxes use.
-int LineHeight() {
-    NONCLIENTMETRICSW metrics{sizeof metrics};
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    const UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
-    const UniqueDC dc(CreateCompatibleDC(nullptr));
-    SelectedObject selected(dc.get(), font.get());
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc.get(), &tm);
-    return tm.tmHeight;
 }
 
 // The box says what is wrong, lists the switches in columns without wrapping a line, and does
