@@ -18,6 +18,7 @@
 #include "Loopback.h"
 #include "MyFunctions.h"
 #include "Probe.h"
+#include "Screenshot.h"
 #include "Support.h"
 
 using namespace forms;
@@ -378,6 +379,15 @@ TEST_F(Readiness, NotAnsweringAsTheWindowAndTheTrayShowIt) {
         EXPECT_EQ(Indicator(), m.indicator);
         EXPECT_EQ(daily->Tray()->State(), m.tray);
         EXPECT_EQ(daily->Tray()->Tip(), m.tip);
+        // Painted at once during a wait, where handling messages would let the window's timer
+        // tick; after it, by the message loop once the warning has gone.
+        if (Form1->Timer1.Interval() == 0)
+            support::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        else
+            RedrawWindow(Form1->Handle(), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        driver::Screenshot::Of(Form1->Handle())
+            .Save(L"not-answering-" + std::to_wstring(m.tick) + L"-ticks");
     }
     EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
     // The shutdown that follows is an ordinary one.
