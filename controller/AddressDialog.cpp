@@ -4,28 +4,47 @@
 
 using namespace forms;
 
+namespace {
+
+// Any port the parser takes, to ask whether the host alone is refused.
+constexpr wchar_t kSomePort[] = L"1";
+
+}  // namespace
+
 TAddressForm::TAddressForm(TForm1& main)
-    : TForm({L"LinkStation address", 402, 133, TPosition::poMainFormCenter, true}),
-      HostLabel(this, {16, 19, 27, 13}, L"Host:", {}),
-      EditHost(this, {56, 16, 337, 21}, main.LinkStation().host),
-      PortLabel(this, {16, 48, 25, 13}, L"Port:", {}),
-      EditPort(this, {56, 45, 57, 21}, std::to_wstring(main.LinkStation().port)),
-      TestBtn(this, {120, 44, 75, 23}, L"Test"),
-      ResultLabel(this, {16, 78, 0, 13}, L"", {}),
-      ApplyBtn(this, {318, 100, 75, 25}, L"Apply"),
-      CancelBtn(this, {238, 100, 75, 25}, L"Cancel"),
+    : TForm({L"LinkStation address", 402, 157, TPosition::poMainFormCenter, true}),
+      AboutLabel(this, {16, 12, 370, 13},
+                 L"Asked to see when the LinkStation is up. An empty host turns this off.", {}),
+      HostLabel(this, {16, 43, 27, 13}, L"&Host:", {}),
+      EditHost(this, {56, 40, 337, 21}, main.LinkStation().host),
+      PortLabel(this, {16, 72, 25, 13}, L"&Port:", {}),
+      EditPort(this, {56, 69, 57, 21}, std::to_wstring(main.LinkStation().port)),
+      TestBtn(this, {120, 68, 75, 23}, L"&Test"),
+      ResultLabel(this, {16, 102, 0, 13}, L"", {}),
+      CancelBtn(this, {238, 124, 75, 25}, L"Cancel"),
+      ApplyBtn(this, {318, 124, 75, 25}, L"Apply"),
       main_(main) {
+    HostLabel.SetShowAccelChar(true);
+    PortLabel.SetShowAccelChar(true);
+    EditPort.SetNumbersOnly(true);
     ApplyBtn.Default = true;
+    SendMessageW(ApplyBtn.Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     CancelBtn.Cancel = true;
     CancelBtn.ModalResult = mrCancel;
     TestBtn.OnClick = [this](TObject* s) { TestBtnClick(s); };
     ApplyBtn.OnClick = [this](TObject* s) { ApplyBtnClick(s); };
+    EditHost.OnChange = [this](TObject* s) { FieldsChange(s); };
+    EditPort.OnChange = [this](TObject* s) { FieldsChange(s); };
 }
 
 std::optional<LinkStationAddress> TAddressForm::FieldsAddress() {
     const auto parsed = ParseLinkStationAddress(EditHost.Text(), EditPort.Text());
     if (const auto* address = std::get_if<LinkStationAddress>(&parsed)) return *address;
     ShowResult(std::get<std::wstring>(parsed));
+    const bool hostRefused =
+        std::holds_alternative<std::wstring>(ParseLinkStationAddress(EditHost.Text(), kSomePort));
+    SendMessageW(Handle(), WM_NEXTDLGCTL,
+                 reinterpret_cast<WPARAM>((hostRefused ? EditHost : EditPort).Handle()), TRUE);
     return std::nullopt;
 }
 
@@ -35,14 +54,20 @@ void TAddressForm::ShowResult(const std::wstring& text) {
     ResultLabel.SetHint(text);
 }
 
+void TAddressForm::FieldsChange(TObject*) {
+    testCurrent_ = false;
+    testAgain_ = false;
+    ShowResult(L"");
+}
+
 void TAddressForm::TestBtnClick(TObject*) {
-    // One test at a time: its outcome is on its way.
-    if (probe_.Busy()) return;
     const auto address = FieldsAddress();
     if (!address) return;
     if (address->host.empty()) return ShowResult(L"No host set");
-    probe_.Start(address->host, address->port);
     ShowResult(L"Testing...");
+    testCurrent_ = true;
+    // One test at a time: this one starts once the one under way has its outcome.
+    testAgain_ = !probe_.Start(address->host, address->port);
 }
 
 void TAddressForm::ApplyBtnClick(TObject*) {
@@ -59,6 +84,11 @@ void TAddressForm::ApplyBtnClick(TObject*) {
 
 LRESULT TAddressForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg != kTestedMessage) return TForm::WndProc(msg, wp, lp);
-    if (const auto outcome = probe_.Received(wp, lp)) ShowResult(ProbeResultText(*outcome));
+    const auto outcome = probe_.Received(wp, lp);
+    if (!outcome) return 0;
+    if (testAgain_)
+        TestBtnClick(&TestBtn);
+    else if (testCurrent_)
+        ShowResult(ProbeResultText(*outcome));
     return 0;
 }

@@ -15,27 +15,35 @@ public:
     explicit TAddressForm(TForm1& main);
 
     // Declared in tab order: creation order is the windows' tab order.
+    forms::TLabel AboutLabel;
     forms::TLabel HostLabel;
     forms::TEdit EditHost;
     forms::TLabel PortLabel;
     forms::TEdit EditPort;
     forms::TButton TestBtn;
     forms::TLabel ResultLabel;
-    forms::TButton ApplyBtn;
     forms::TButton CancelBtn;
+    forms::TButton ApplyBtn;
 
     void TestBtnClick(forms::TObject* Sender);
     void ApplyBtnClick(forms::TObject* Sender);
+    // Either field edited: a result shown belongs to the fields as they were.
+    void FieldsChange(forms::TObject* Sender);
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
     static constexpr UINT kTestedMessage = WM_APP + 1;
-    // The address in the fields; none when they are refused, after saying why.
+    // The address in the fields; none when they are refused, after saying why and putting the
+    // focus on the field at fault.
     std::optional<LinkStationAddress> FieldsAddress();
     void ShowResult(const std::wstring& text);
 
     TForm1& main_;
+    // Whether the test under way is of the fields as they are now.
+    bool testCurrent_ = false;
+    // A test asked for while an earlier one was still under way.
+    bool testAgain_ = false;
     AsyncProbe probe_{Handle(), kTestedMessage};
 };

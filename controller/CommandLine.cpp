@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "Agent.h"
+#include "Dialogs.h"
+#include "Guards.h"
 #include "LinkStationAddress.h"
 #include "MyFunctionsProcess.h"
 #include "Probe.h"
@@ -23,6 +25,8 @@ std::wstring Lower(std::wstring s) {
 
 CommandLine ParseCommandLine(const std::vector<std::wstring>& args) {
     CommandLine result;
+    // The argument that first asked for each, as it was written.
+    std::wstring pressArg, minimizedArg, statusArg;
     for (const std::wstring& arg : args) {
         const bool isSwitch = arg.size() > 1 && (arg[0] == L'/' || arg[0] == L'-');
         const std::wstring name = isSwitch ? Lower(arg.substr(1)) : std::wstring();
@@ -38,11 +42,19 @@ CommandLine ParseCommandLine(const std::vector<std::wstring>& args) {
         else
             return {.invalid = arg};
         if (press != PowerPress::None) {
-            if (result.press != PowerPress::None && result.press != press) return {.invalid = arg};
+            if (result.press != PowerPress::None && result.press != press)
+                return {.invalid = arg, .clashesWith = pressArg};
             result.press = press;
+            if (pressArg.empty()) pressArg = arg;
         }
-        if (result.status && (result.minimized || result.press != PowerPress::None))
-            return {.invalid = arg};
+        if (result.minimized && minimizedArg.empty()) minimizedArg = arg;
+        if (result.status && statusArg.empty()) statusArg = arg;
+        if (result.status && (result.minimized || result.press != PowerPress::None)) {
+            const std::wstring& other = statusArg != arg    ? statusArg
+                                        : !pressArg.empty() ? pressArg
+                                                            : minimizedArg;
+            return {.invalid = arg, .clashesWith = other};
+        }
     }
     return result;
 }
@@ -64,21 +76,53 @@ std::vector<std::wstring> ProgramArguments() {
     return args;
 }
 
-std::wstring CommandLineErrorText(const std::wstring& invalid) {
-    return L"Unknown command line switch: " + invalid +
-           L"\n\n"
-           L"Tidewake.exe [/poweron | /shutdown] [/minimized]\n"
-           L"Tidewake.exe /status\n\n"
-           L"/poweron\tpresses \"Power On LinkStation\" if the button offers it\n"
-           L"/shutdown\tpresses \"Shutdown LinkStation\" if the button offers it\n"
-           L"/minimized\tstarts minimised, or in the notification area\n"
-           L"/status\texit code 0 when the agent runs, 1 when it does not, 2 when it runs\n"
-           L"\tbut the LinkStation at the address set does not answer\n\n"
-           L"A switch may also begin with \"-\".";
+std::wstring CommandLineErrorText(const CommandLine& refused, int tabWidth,
+                                  const std::function<int(const std::wstring&)>& width) {
+    constexpr const wchar_t* kSwitches[][2] = {
+        {L"/poweron", L"presses \"Power On LinkStation\" if the button offers it"},
+        {L"/shutdown", L"presses \"Shutdown LinkStation\" if the button offers it"},
+        {L"/minimized", L"starts minimised, or in the notification area"},
+        {L"/status", L"exit code 0 when the agent runs, 1 when it does not, 2 when it runs"},
+        {L"", L"but the LinkStation at the address set does not answer"},
+    };
+    int widest = 0;
+    for (const auto& [name, what] : kSwitches) widest = std::max(widest, width(name));
+    // A tab goes to the next stop after the text before it.
+    const int column = (widest / tabWidth + 1) * tabWidth;
+    std::wstring text =
+        refused.clashesWith.empty()
+            ? L"Unknown command line switch: " + refused.invalid
+            : refused.clashesWith + L" and " + refused.invalid + L" cannot be used together.";
+    text += L"\n\nTidewake.exe [/poweron | /shutdown] [/minimized]\nTidewake.exe /status\n\n";
+    for (const auto& [name, what] : kSwitches) {
+        text += name;
+        for (int at = width(name); at < column; at = (at / tabWidth + 1) * tabWidth) text += L'\t';
+        text += what + std::wstring(L"\n");
+    }
+    return text + L"\nA switch may also begin with \"-\".";
 }
 
-int ShowCommandLineError(const std::wstring& invalid) {
-    MessageBoxW(nullptr, CommandLineErrorText(invalid).c_str(), L"Tidewake", MB_OK | MB_ICONSTOP);
+int ShowCommandLineError(const CommandLine& refused) {
+    // The message box's font, whose average character width sets its tab stops.
+    NONCLIENTMETRICSW metrics{sizeof metrics};
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    const UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
+    const UniqueDC dc(CreateCompatibleDC(nullptr));
+    SelectObject(dc.get(), font.get());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc.get(), &tm);
+    const std::wstring text =
+        CommandLineErrorText(refused, 8 * tm.tmAveCharWidth, [&](const std::wstring& s) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc.get(), s.c_str(), static_cast<int>(s.size()), &size);
+            return static_cast<int>(size.cx);
+        });
+    // The library's own box: the system's wraps every line at a narrow width under Wine.
+    forms::Application.Initialize();
+    const auto box =
+        forms::CreateMessageDialog(text, forms::TMsgDlgType::mtInformation, forms::mbOK);
+    box->SetCaption(L"Tidewake");
+    box->ShowModal();
     return kBadCommandLineExit;
 }
 

@@ -3,9 +3,11 @@
 #include <commctrl.h>
 
 #include "AddressDialog.h"
+#include "Agent.h"
 #include "AutoStart.h"
 #include "Guards.h"
 #include "IniFile.h"
+#include "MyFunctions.h"
 
 using namespace forms;
 
@@ -20,12 +22,25 @@ constexpr UINT kRemoteMessage = WM_APP + 2;
 constexpr UINT kHideMessage = WM_APP + 3;
 constexpr wchar_t kTraySection[] = L"General";
 constexpr wchar_t kTrayKey[] = L"Tray";
-enum TrayCommand : UINT { kTrayPower = 1, kTrayShow, kTrayClose };
+enum TrayCommand : UINT { kTrayPower = 1, kTrayShow, kTrayExit };
 
 }  // namespace
 
-DailyUse::DailyUse(TForm1& form, const CommandLine& command)
+bool OpenWithShell(const std::wstring& path) {
+    SHELLEXECUTEINFOW info{sizeof info};
+    // The notice says it instead of the shell's own box.
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = path.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info);
+}
+
+DailyUse::DailyUse(TForm1& form, const CommandLine& command, ShellOpener open,
+                   TaskbarProgress::Maker makeTaskbar)
     : form_(form),
+      taskbar_(Application.Handle(), std::move(makeTaskbar)),
+      open_(std::move(open)),
       menu_(form.Handle(),
             {
                 {L"Start with Windows", StartsWithWindows,
@@ -33,6 +48,12 @@ DailyUse::DailyUse(TForm1& form, const CommandLine& command)
                 {L"Show in notification area", [this] { return tray_.has_value(); },
                  [this] { SetTrayShown(!tray_); }},
                 {L"LinkStation address...", nullptr, [this] { TAddressForm(form_).ShowModal(); }},
+                // The pin, for the keyboard.
+                {L"Stay on top", [this] { return form_.FormStyle() == TFormStyle::fsStayOnTop; },
+                 [this] { form_.StayOnTopBtnClick(&form_.StayOnTopBtn); }},
+                {L"Open data folder", nullptr, [this] { Open(agent::DataFolder()); }},
+                {L"User guide", nullptr,
+                 [this] { Open(agent::ExecutableFolder() + L"\\USER-GUIDE.txt"); }},
             }),
       startPress_(command.press) {
     if (command.minimized || command.press != PowerPress::None)
@@ -40,6 +61,12 @@ DailyUse::DailyUse(TForm1& form, const CommandLine& command)
     if (TIniFile(TForm1::SettingsPath()).ReadBool(kTraySection, kTrayKey, false))
         tray_.emplace(form_.Handle(), lastState_, Tip(lastState_));
     SetWindowSubclass(form_.Handle(), Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    // Arrives at the window that the taskbar shows: the application's.
+    Application.HookMainWindow = [this](UINT msg, WPARAM, LPARAM) {
+        if (msg != TaskbarProgress::ButtonCreatedMessage()) return false;
+        taskbar_.ButtonCreated();
+        return true;
+    };
     Application.OnMinimize = [this](TObject*) {
         if (!tray_) return;
         hideWhenActivated_ = true;
@@ -49,6 +76,7 @@ DailyUse::DailyUse(TForm1& form, const CommandLine& command)
 
 DailyUse::~DailyUse() {
     Application.OnMinimize = nullptr;
+    Application.HookMainWindow = nullptr;
     RemoveWindowSubclass(form_.Handle(), Proc, kSubclassId);
 }
 
@@ -108,6 +136,11 @@ LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
     return result;
 }
 
+void DailyUse::Open(const std::wstring& path) {
+    if (!open_(path))
+        ShowNotice(L"Cannot open \"" + path + L"\"!", L"Tidewake", TMsgDlgType::mtError, mbOK, 0);
+}
+
 void DailyUse::SetTrayShown(bool shown) {
     // Written only here, so a settings file that never used the icon keeps its entries.
     TIniFile(TForm1::SettingsPath()).WriteBool(kTraySection, kTrayKey, shown);
@@ -130,21 +163,23 @@ void DailyUse::Changed() {
         startPress_ = PowerPress::None;
         PostMessageW(form_.Handle(), kRemoteMessage, static_cast<WPARAM>(press), 0);
     }
-    const PowerState state = StateShown(form_.Button1.Caption() == kShutdownCaption,
-                                        form_.Timer1.Interval() != 0,
-                                        form_.LabelAnAus.Caption() == L"On");
+    const PowerState state =
+        StateShown(form_.Button1.Caption() == kShutdownCaption, form_.Timer1.Interval() != 0,
+                   form_.LabelAnAus.Caption() == L"On", !form_.LinkStation().host.empty());
     const bool waitEnded = (lastState_ == PowerState::Booting && state == PowerState::On) ||
                            (lastState_ == PowerState::ShuttingDown && state == PowerState::Off);
     lastState_ = state;
+    taskbar_.Show(TaskbarFor(state, form_.ProgressBar1.Style() == TProgressBarStyle::pbstMarquee,
+                             form_.ProgressBar1.Position(), form_.ProgressBar1.Max()));
     if (!tray_) return;
     tray_->Update(state, Tip(state));
     if (waitEnded && !InFront()) tray_->Balloon(Tip(state));
 }
 
 std::wstring DailyUse::Tip(PowerState state) const {
-    const TProgressBar& bar = form_.ProgressBar1;
-    const int left = state == PowerState::Booting ? bar.Max() - bar.Position() : bar.Position();
-    return TrayTip(state, form_.LabelStatus.Caption(), left);
+    return TrayTip(state, {form_.LabelStatus.Caption(), form_.SecondsLeft(),
+                           form_.ProgressBar1.Style() == TProgressBarStyle::pbstMarquee,
+                           form_.LinkStation().host});
 }
 
 void DailyUse::Act(RemoteCommand command) {
@@ -175,6 +210,7 @@ bool DailyUse::InFront() const {
 
 void DailyUse::TrayClick(LPARAM mouse) {
     switch (LOWORD(mouse)) {
+    case NIN_BALLOONUSERCLICK: Application.Restore(); break;
     case WM_LBUTTONUP:
         if (InFront())
             Application.Minimize();
@@ -187,11 +223,13 @@ void DailyUse::TrayClick(LPARAM mouse) {
 
 void DailyUse::TrayMenu() {
     const UniqueOf<HMENU, DestroyMenu> menu(CreatePopupMenu());
+    AppendMenuW(menu.get(), MF_STRING, kTrayShow, L"Show Tidewake");
+    // In bold, as Windows marks what a double click on an icon would do.
+    SetMenuDefaultItem(menu.get(), kTrayShow, FALSE);
     AppendMenuW(menu.get(), MF_STRING | (form_.TakesPress() ? 0 : MF_GRAYED), kTrayPower,
                 form_.Button1.Caption().c_str());
-    AppendMenuW(menu.get(), MF_STRING, kTrayShow, L"Show Tidewake");
     AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu.get(), MF_STRING, kTrayClose, L"Close");
+    AppendMenuW(menu.get(), MF_STRING, kTrayExit, L"Exit");
     POINT at;
     GetCursorPos(&at);
     // Without the foreground the menu would not close when the user clicks elsewhere.
@@ -206,6 +244,6 @@ void DailyUse::TrayMenu() {
         Changed();
         break;
     case kTrayShow: Application.Restore(); break;
-    case kTrayClose: form_.Close(); break;
+    case kTrayExit: form_.Close(); break;
     }
 }

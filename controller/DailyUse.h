@@ -3,18 +3,28 @@
 // over by a later start or asked for on the command line, and the minimised start.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "CommandLine.h"
 #include "SingleInstance.h"
+#include "TaskbarProgress.h"
 #include "TrayIcon.h"
 #include "Unit1.h"
 #include "WindowMenu.h"
 
+// Opens a file or folder as the shell does; false when it cannot.
+using ShellOpener = std::function<bool(const std::wstring& path)>;
+bool OpenWithShell(const std::wstring& path);
+
 class DailyUse {
 public:
     // Reads its own setting and hooks into the main window; call before the window is shown.
-    DailyUse(TForm1& form, const CommandLine& command);
+    // The window menu opens the data folder and the user guide with open; a wait's progress goes
+    // to the taskbar button that makeTaskbar gives.
+    DailyUse(TForm1& form, const CommandLine& command, ShellOpener open = OpenWithShell,
+             TaskbarProgress::Maker makeTaskbar = MakeTaskbarList);
     ~DailyUse();
     DailyUse(const DailyUse&) = delete;
     DailyUse& operator=(const DailyUse&) = delete;
@@ -35,9 +45,13 @@ private:
     void Act(RemoteCommand command);
     void TrayClick(LPARAM mouse);
     void TrayMenu();
+    // A notice names what could not be opened.
+    void Open(const std::wstring& path);
 
     TForm1& form_;
     std::optional<TrayIcon> tray_;
+    TaskbarProgress taskbar_;
+    ShellOpener open_;
     WindowMenu menu_;
     PowerPress startPress_;
     bool hideWhenActivated_ = false;

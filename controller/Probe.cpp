@@ -47,25 +47,34 @@ double NowMs() {
     return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// True once the connection to one address has succeeded before the deadline.
-bool Connects(const ADDRINFOEXW& address, double deadline, HANDLE cancel) {
+// The outcome of a connection to one address before the deadline.
+ProbeResult Connect(const ADDRINFOEXW& address, double deadline, HANDLE cancel) {
     const Socket socket(WSASocketW(address.ai_family, address.ai_socktype, address.ai_protocol,
                                    nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
     const UniqueHandle connected(WSACreateEvent());
-    if (socket.get() == INVALID_SOCKET || !connected) return false;
+    if (socket.get() == INVALID_SOCKET || !connected) return ProbeResult::NoAnswer;
     // Makes the socket non-blocking: the wait below is the only one.
-    if (WSAEventSelect(socket.get(), connected.get(), FD_CONNECT) != 0) return false;
+    if (WSAEventSelect(socket.get(), connected.get(), FD_CONNECT) != 0)
+        return ProbeResult::NoAnswer;
     if (connect(socket.get(), address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0)
-        return true;
-    if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        return ProbeResult::Answers;
+    const int error = WSAGetLastError();
+    if (error != WSAEWOULDBLOCK)
+        return error == WSAECONNREFUSED ? ProbeResult::Refused : ProbeResult::NoAnswer;
     const double left = deadline - NowMs();
     const HANDLE events[] = {connected.get(), cancel};
     const DWORD woken = WaitForMultipleObjects(cancel ? 2 : 1, events, FALSE,
                                                left > 0 ? static_cast<DWORD>(left + 0.5) : 0);
-    if (woken != WAIT_OBJECT_0) return false;
+    if (woken != WAIT_OBJECT_0) return ProbeResult::NoAnswer;
     WSANETWORKEVENTS happened{};
-    return WSAEnumNetworkEvents(socket.get(), connected.get(), &happened) == 0 &&
-           (happened.lNetworkEvents & FD_CONNECT) && happened.iErrorCode[FD_CONNECT_BIT] == 0;
+    if (WSAEnumNetworkEvents(socket.get(), connected.get(), &happened) != 0 ||
+        !(happened.lNetworkEvents & FD_CONNECT))
+        return ProbeResult::NoAnswer;
+    switch (happened.iErrorCode[FD_CONNECT_BIT]) {
+    case 0: return ProbeResult::Answers;
+    case WSAECONNREFUSED: return ProbeResult::Refused;
+    default: return ProbeResult::NoAnswer;
+    }
 }
 
 }  // namespace
@@ -105,13 +114,20 @@ ProbeOutcome ProbeOnce(const std::wstring& host, std::uint16_t port, DWORD timeo
     // reached (an IPv6 one, say) uses only its share, and one refused at once passes its time on.
     const double start = NowMs();
     const double deadline = start + timeoutMs;
+    // Refused only when every address refused.
+    ProbeResult result = ProbeResult::Refused;
     for (const ADDRINFOEXW* address = found; address; address = Next(address), --left) {
         const double now = NowMs();
-        if (now >= deadline) break;
-        if (Connects(*address, now + (deadline - now) / left, cancel))
+        if (now >= deadline) {
+            result = ProbeResult::NoAnswer;
+            break;
+        }
+        const ProbeResult tried = Connect(*address, now + (deadline - now) / left, cancel);
+        if (tried == ProbeResult::Answers)
             return {ProbeResult::Answers, static_cast<DWORD>(NowMs() - start + 0.5)};
+        if (tried != ProbeResult::Refused) result = ProbeResult::NoAnswer;
     }
-    return {ProbeResult::NoAnswer};
+    return {result};
 }
 
 std::wstring ProbeResultText(const ProbeOutcome& outcome) {
@@ -119,7 +135,8 @@ std::wstring ProbeResultText(const ProbeOutcome& outcome) {
     case ProbeResult::Answers:
         return L"Answers (" + std::to_wstring(outcome.milliseconds) + L" ms)";
     case ProbeResult::UnknownHost: return L"Unknown host";
-    default: return L"No answer";
+    case ProbeResult::Refused: return L"Refused";
+    default: return L"No answer within " + std::to_wstring(kProbeTimeoutMs / 1000) + L" s";
     }
 }
 

@@ -9,7 +9,8 @@
 #include <optional>
 #include <string>
 
-enum class ProbeResult { Answers, NoAnswer, UnknownHost };
+// NoAnswer: nothing within the timeout; Refused: the host said at once that nothing listens.
+enum class ProbeResult { Answers, NoAnswer, UnknownHost, Refused };
 
 struct ProbeOutcome {
     ProbeResult result = ProbeResult::NoAnswer;
@@ -25,7 +26,7 @@ inline constexpr DWORD kProbeTimeoutMs = 1000;
 ProbeOutcome ProbeOnce(const std::wstring& host, std::uint16_t port, DWORD timeoutMs,
                        HANDLE cancel);
 
-// "Answers (3 ms)", "No answer" or "Unknown host".
+// "Answers (3 ms)", "No answer within 1 s", "Refused" or "Unknown host".
 std::wstring ProbeResultText(const ProbeOutcome& outcome);
 
 // One probe at a time. Its outcome arrives as a message posted to a window of the creating

@@ -10,7 +10,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // that are not ours, so no DLL comes from its own folder.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const CommandLine command = ParseCommandLine(ProgramArguments());
-    if (!command.invalid.empty()) return ShowCommandLineError(command.invalid);
+    if (!command.invalid.empty()) return ShowCommandLineError(command);
     if (command.status) return StatusExitCode(TForm1::SettingsPath());
     SingleInstance instance;
     if (const auto exitCode = instance.HandOver(command)) return *exitCode;

@@ -4,24 +4,36 @@
 
 #include <cwchar>
 
-PowerState StateShown(bool shutdownMode, bool waiting, bool indicatorOn) {
+namespace {
+
+constexpr wchar_t kTipPrefix[] = L"Tidewake - ";
+
+}  // namespace
+
+PowerState StateShown(bool shutdownMode, bool waiting, bool indicatorOn, bool asked) {
     if (waiting) return shutdownMode ? PowerState::Booting : PowerState::ShuttingDown;
-    return indicatorOn ? PowerState::On : PowerState::Off;
+    if (indicatorOn) return PowerState::On;
+    return asked && shutdownMode ? PowerState::NotAnswering : PowerState::Off;
 }
 
-std::wstring TrayTip(PowerState state, const std::wstring& status, int secondsLeft) {
+std::wstring TrayTip(PowerState state, const TrayFacts& facts) {
+    // Without an address the window, too, only says what it guesses.
+    const wchar_t* is = facts.host.empty() ? L"LinkStation seems to be " : L"LinkStation is ";
     switch (state) {
-    case PowerState::Off: return L"LinkStation is off";
-    case PowerState::On: return L"LinkStation is on";
+    case PowerState::Off: return is + std::wstring(L"off");
+    case PowerState::On: return is + std::wstring(L"on");
+    case PowerState::NotAnswering: return L"LinkStation does not answer at " + facts.host;
     default: break;
     }
     wchar_t left[32];
-    swprintf(left, 32, L" %d:%02d left", secondsLeft / 60, secondsLeft % 60);
-    return status + left;
+    swprintf(left, 32, facts.untilWarning ? L" warning in %d:%02d" : L" %d:%02d left",
+             facts.secondsLeft / 60, facts.secondsLeft % 60);
+    return facts.status + left;
 }
 
 const wchar_t* TrayIconName(PowerState state) {
-    constexpr const wchar_t* kNames[] = {L"TRAYOFF", L"TRAYBOOT", L"TRAYON", L"TRAYDOWN"};
+    constexpr const wchar_t* kNames[] = {L"TRAYOFF", L"TRAYBOOT", L"TRAYON", L"TRAYDOWN",
+                                         L"TRAYSILENT"};
     return kNames[static_cast<int>(state)];
 }
 
@@ -31,7 +43,7 @@ UINT TrayIcon::TaskbarCreated() {
 }
 
 TrayIcon::TrayIcon(HWND owner, PowerState state, const std::wstring& tip)
-    : owner_(owner), state_(state), tip_(tip) {
+    : owner_(owner), state_(state), tip_(kTipPrefix + tip) {
     Restore();
 }
 
@@ -60,9 +72,9 @@ void TrayIcon::Restore() {
 }
 
 void TrayIcon::Update(PowerState state, const std::wstring& tip) {
-    if (state == state_ && tip == tip_) return;
+    if (state == state_ && kTipPrefix + tip == tip_) return;
     state_ = state;
-    tip_ = tip;
+    tip_ = kTipPrefix + tip;
     NOTIFYICONDATAW data = Data(NIF_ICON | NIF_TIP);
     // A shell that was not there at the start may be now.
     if (!Shell_NotifyIconW(NIM_MODIFY, &data)) Restore();

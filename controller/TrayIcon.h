@@ -7,24 +7,38 @@
 
 #include <string>
 
-enum class PowerState { Off, Booting, On, ShuttingDown };
+// NotAnswering: between waits, the agent runs but the LinkStation at its address does not answer.
+enum class PowerState { Off, Booting, On, ShuttingDown, NotAnswering };
 
 // The state as the window shows it: during a wait the power mode says which one runs; between
 // waits the indicator says on or off (it follows the disk's answers once an address is set).
-PowerState StateShown(bool shutdownMode, bool waiting, bool indicatorOn);
-// The tooltip: during a wait the status text with the time left ("1:35 left").
-std::wstring TrayTip(PowerState state, const std::wstring& status, int secondsLeft);
+PowerState StateShown(bool shutdownMode, bool waiting, bool indicatorOn, bool asked);
+
+// What the tooltip tells beyond the state.
+struct TrayFacts {
+    // The status text over the bar during a wait.
+    std::wstring status;
+    int secondsLeft = 0;
+    // The wait goes on because the disk does not answer yet: the time left runs to the warning.
+    bool untilWarning = false;
+    // Where the disk is asked; empty when it is not, and on and off are only guessed.
+    std::wstring host;
+};
+// The tooltip's text after the program's name: during a wait the status text with what the
+// time left counts down to ("1:35 left", "warning in 2:52").
+std::wstring TrayTip(PowerState state, const TrayFacts& facts);
 // The icon resource of a state.
 const wchar_t* TrayIconName(PowerState state);
 
 class TrayIcon {
 public:
-    // What the shell sends the owner window for clicks on the icon (lParam: the mouse message).
+    // What the shell sends the owner window for clicks on the icon and its balloon (lParam: the
+    // mouse message, or NIN_BALLOONUSERCLICK).
     static constexpr UINT kCallbackMessage = WM_APP + 1;
     // Broadcast by the shell when it starts anew: every icon must be added again.
     static UINT TaskbarCreated();
 
-    // Adds the icon for that state.
+    // Adds the icon for that state. A tooltip starts with the program's name.
     TrayIcon(HWND owner, PowerState state, const std::wstring& tip);
     // Removes it: no ghost icon outlives the program.
     ~TrayIcon();

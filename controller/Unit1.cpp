@@ -148,6 +148,11 @@ TForm1::TForm1()
     CBRaiDrive.OnMouseUp = [this](TObject* s, TMouseButton b, WPARAM sh, int x, int y) {
         CBRaiDriveMouseUp(s, b, sh, x, y);
     };
+    // A tick by the space bar goes through the same check as one by the mouse, whose button
+    // and place the check does not look at.
+    CBRaiDrive.OnClick = [this](TObject* s) {
+        CBRaiDriveMouseUp(s, TMouseButton::mbLeft, 0, 0, 0);
+    };
     CloseBtn.OnClick = [this](TObject* s) { CloseBtnClick(s); };
     StayOnTopBtn.OnClick = [this](TObject* s) { StayOnTopBtnClick(s); };
     Label2.OnClick = [this](TObject* s) { Label2Click(s); };
@@ -292,7 +297,11 @@ void TForm1::ProbeDone(const ProbeOutcome& outcome) {
     }
     const bool waiting = Timer1.Interval() != 0;
     const bool shutdownMode = Button1.Caption() == kShutdownCaption;
-    if (waiting && !shutdownMode) return;
+    if (waiting && !shutdownMode) {
+        LabelAnAus.SetHint(LabelAnAus.Hint() +
+                           L" (the indicator is held until the shutdown wait ends)");
+        return;
+    }
     ShowIndicator(answers);
     if (waiting && answers) BootEnded();
 }
@@ -337,6 +346,7 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
 }
 
 void TForm1::ShowWait(const wchar_t* status, TColor bar, int max, BarStart start) {
+    ProgressBar1.SetStyle(TProgressBarStyle::pbstNormal);
     LabelStatus.SetCaption(status);
     LabelStatus.SetVisible(true);
     ProgressBar1.SetBarColor(bar);
@@ -368,13 +378,14 @@ bool TForm1::PressPowerButton() {
 
 void TForm1::Button1Click(TObject*) {
     if (Button1.Caption() != kShutdownCaption) {
-        const std::wstring folder = REDodovevarPfad.substr(0, REDodovevarPfad.find_last_of(L'\\'));
+        const std::wstring folder = DeployFolder();
         for (const wchar_t* file : agent::kSupportFiles) {
             // One added to the data folder since the first activation is deployed now.
             DeploySupportFile(folder, file);
             if (!FileExists(folder + L"\\" + file) &&
                 !FileExists(agent::DataFolder() + L"\\" + file)) {
-                ShowError(L"File \"" + std::wstring(file) + L"\" is missing!");
+                ShowError(L"File \"" + std::wstring(file) + L"\" is missing in \"" +
+                          agent::DataFolder() + L"\"!");
                 return;
             }
         }
@@ -462,17 +473,19 @@ bool TForm1::StartAgent(UniqueHandle& started) {
 }
 
 void TForm1::AgentEndedAtStart() {
-    Timer1.SetInterval(0);
-    LabelStatus.SetVisible(false);
+    EndWait();
     ShowNextPress(NextPress::PowerOn);
     ProgressBar1.SetPosition(0);
     ShowIndicator(false);
     // The next power-on copies it afresh, so that mended files in the data folder count.
     DeleteFileOrLink(REDodovevarPfad);
+    // Support files already deployed are never replaced, so mending the data folder alone may
+    // change nothing.
     ShowError(
         L"Executable \"REDodovevar.exe\" ended right after its start - please check the "
         L"files in \"" +
-        agent::DataFolder() + L"\"!");
+        agent::DataFolder() + L"\"! The support files already in \"" + DeployFolder() +
+        L"\" are used as they are: delete them there to have them copied anew.");
 }
 
 StopperStart TForm1::RunStopper(const std::wstring& stopper) {
@@ -503,34 +516,56 @@ void TForm1::Timer1Timer(TObject*) {
             return;
         }
         AskLinkStation();
+        if (ProgressBar1.Style() == TProgressBarStyle::pbstMarquee) {
+            if (++longerTicks_ == kLongerBootTicks) NoAnswerAfterBoot();
+            return;
+        }
         ProgressBar1.SetPosition(ProgressBar1.Position() + 1);
         if (ProgressBar1.Position() != ProgressBar1.Max()) return;
         if (linkStation_.host.empty()) {
             BootEnded();
-        } else if (LabelStatus.Caption() != kNotAnsweringStatus) {
-            ShowWait(kNotAnsweringStatus, clGreen, kLongerBootTicks, BarStart::Empty);
-        } else {
-            // The agent still runs, so the power button stays as it is: a shutdown may follow.
-            Timer1.SetInterval(0);
-            LabelStatus.SetVisible(false);
-            ShowIndicator(false);
-            ShowNotice(L"LinkStation does not answer at " + linkStation_.host + L" (port " +
-                           std::to_wstring(linkStation_.port) + L").",
-                       L"Tidewake", TMsgDlgType::mtWarning, mbOK, 0);
+            return;
         }
+        // The disk may still come: the wait goes on for as long as that may take, which no
+        // position of the bar can tell.
+        LabelStatus.SetCaption(kNotAnsweringStatus);
+        longerTicks_ = 0;
+        ProgressBar1.SetStyle(TProgressBarStyle::pbstMarquee);
     } else {
         AskLinkStation();
         ProgressBar1.SetPosition(ProgressBar1.Position() - 1);
         if (ProgressBar1.Position() != 0) return;
-        Timer1.SetInterval(0);
-        LabelStatus.SetVisible(false);
+        EndWait();
         ShowIndicator(false);
     }
 }
 
-void TForm1::BootEnded() {
+void TForm1::EndWait() {
     Timer1.SetInterval(0);
     LabelStatus.SetVisible(false);
+    ProgressBar1.SetStyle(TProgressBarStyle::pbstNormal);
+}
+
+void TForm1::NoAnswerAfterBoot() {
+    // The agent still runs, so the power button stays as it is: a shutdown may follow.
+    EndWait();
+    ProgressBar1.SetPosition(0);
+    ShowIndicator(false);
+    ShowNotice(L"LinkStation does not answer at " + linkStation_.host + L" (port " +
+                   std::to_wstring(linkStation_.port) + L").",
+               L"Tidewake", TMsgDlgType::mtWarning, mbOK, 0);
+}
+
+int TForm1::SecondsLeft() const {
+    if (Timer1.Interval() == 0) return 0;
+    if (ProgressBar1.Style() == TProgressBarStyle::pbstMarquee)
+        return kLongerBootTicks - longerTicks_;
+    return Button1.Caption() == kShutdownCaption ? ProgressBar1.Max() - ProgressBar1.Position()
+                                                 : ProgressBar1.Position();
+}
+
+void TForm1::BootEnded() {
+    EndWait();
     ProgressBar1.SetPosition(ProgressBar1.Max());
     ShowIndicator(true);
     // Opened from its own folder: the current one is the agent's.

@@ -61,6 +61,9 @@ public:
     // Whether a press is taken now: the first activation has run, and no press, notice, dialog
     // or wait for the stopper is under way.
     bool TakesPress() const;
+    // Until the wait under way ends (or, while the disk does not answer yet, until the warning);
+    // 0 between waits. A tick is a second.
+    int SecondsLeft() const;
 
     static std::wstring SettingsPath();
     // Posted to the window when a probe of the LinkStation has its outcome.
@@ -85,6 +88,10 @@ private:
     void ShowWait(const wchar_t* status, forms::TColor bar, int max, BarStart start);
     void LoadSettings();
     void SetPinned(bool pinned);
+    // The folder of the deployed agent, fixed at the first activation.
+    std::wstring DeployFolder() const {
+        return REDodovevarPfad.substr(0, REDodovevarPfad.find_last_of(L'\\'));
+    }
     // Starts the deployed agent; false when the start is refused or no agent runs shortly after.
     // The process started goes to the handle given.
     bool StartAgent(UniqueHandle& started);
@@ -99,8 +106,12 @@ private:
     void WatchAgent(UniqueHandle started = nullptr);
     // Between waits, a disk shown as on whose agent has ended by other means is shutting down.
     void LookAtAgent();
+    // The timer stopped, the status text hidden and the bar showing its position again.
+    void EndWait();
     // The end of a boot wait that went as planned: bar full, indicator "On", companion opened.
     void BootEnded();
+    // The end of a boot wait that the disk never answered: bar empty, indicator "Off", a warning.
+    void NoAnswerAfterBoot();
     // Starts a probe unless no host is set or one is under way.
     void AskLinkStation();
     void ProbeDone(const ProbeOutcome& outcome);
@@ -112,6 +123,8 @@ private:
     LinkStationAddress linkStation_;
     // The address of the probe under way or last done.
     LinkStationAddress asked_;
+    // The ticks of the longer boot wait for a disk that does not answer yet.
+    int longerTicks_ = 0;
     // The time of the first probe that found no answer after the last answer; empty after one.
     std::wstring silentSince_;
     AsyncProbe probe_{Handle(), kProbeDoneMessage};

@@ -108,7 +108,9 @@ SIZE TextSize(const std::wstring& text, const TFont& font, UINT dpi) {
     WindowDC dc(nullptr);
     SelectedObject selected(dc.get(), hf.get());
     RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
-    DrawTextW(dc.get(), text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    // Measured as the static control draws it, tabs expanded.
+    DrawTextW(dc.get(), text.c_str(), -1, &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
     auto design = [dpi](LONG pixels) {
         return static_cast<LONG>((pixels * kDesignDpi + dpi - 1) / dpi);
     };

@@ -18,6 +18,8 @@ constexpr wchar_t kFormClass[] = L"TidewakeForm";
 constexpr wchar_t kLabelClass[] = L"TidewakeLabel";
 constexpr wchar_t kSpeedButtonClass[] = L"TidewakeSpeedButton";
 constexpr UINT_PTR kSubclassId = 1;
+// Slower than the platform's default: the status text over a marquee repaints at every step.
+constexpr LPARAM kMarqueeStepMs = 80;
 
 int nextControlId = 100;
 
@@ -44,6 +46,37 @@ RECT FrameFor(int clientWidth, int clientHeight, HWND window, UINT dpi) {
     if (!adjust || !adjust(&r, style, FALSE, exStyle, dpi))
         AdjustWindowRectEx(&r, style, FALSE, exStyle);
     return r;
+}
+
+// As in the classic library, a later control lies over an earlier sibling that it overlaps;
+// Windows puts a new child below all of them.
+void LayOverEarlierSiblings(HWND h) {
+    RECT mine;
+    GetWindowRect(h, &mine);
+    for (HWND s = GetWindow(h, GW_HWNDFIRST); s && s != h; s = GetWindow(s, GW_HWNDNEXT)) {
+        RECT theirs, overlap;
+        if (!GetWindowRect(s, &theirs) || !IntersectRect(&overlap, &mine, &theirs)) continue;
+        const HWND above = GetWindow(s, GW_HWNDPREV);
+        SetWindowPos(h, above ? above : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return;
+    }
+}
+
+// Tab goes to the form, which walks its own tab order: the dialog manager would follow the
+// z-order.
+bool TabKey(HWND top, const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return false;
+    const LRESULT wants =
+        SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
+    if (wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return false;
+    SendMessageW(top, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0, 0);
+    return true;
+}
+
+bool DialogMessage(MSG& msg) {
+    HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+    return top && ControlOf(top) && (TabKey(top, msg) || IsDialogMessageW(top, &msg));
 }
 
 }  // namespace
@@ -143,13 +176,15 @@ void TControl::CreateHandle(const wchar_t* cls, DWORD style, DWORD exStyle,
     parent_ = owner_;
     ownClass_ = cls == kFormClass || cls == kLabelClass || cls == kSpeedButtonClass;
     HMENU id = parentWnd ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)) : nullptr;
-    HWND h = CreateWindowExW(exStyle, cls, text.c_str(), style | (parentWnd ? WS_CHILD : 0),
-                             ScaleValue(design_.Left), ScaleValue(design_.Top),
-                             ScaleValue(design_.Width), ScaleValue(design_.Height), parentWnd, id,
-                             Application.Instance(), this);
+    // Siblings clip each other, so that an overlap shows only the control on top.
+    HWND h = CreateWindowExW(
+        exStyle, cls, text.c_str(), style | (parentWnd ? WS_CHILD | WS_CLIPSIBLINGS : 0),
+        ScaleValue(design_.Left), ScaleValue(design_.Top), ScaleValue(design_.Width),
+        ScaleValue(design_.Height), parentWnd, id, Application.Instance(), this);
     if (!h) throw EOSError(GetLastError(), L"Cannot create window " + std::wstring(cls));
     handle_ = h;
     if (!ownClass_) SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (parentWnd) LayOverEarlierSiblings(h);
     if (owner_) owner_->components_.push_back(this);
     FontChanged();
 }
@@ -327,24 +362,35 @@ void TLabel::FontChanged() {
     AutoSize();
 }
 
+void TLabel::SetShowAccelChar(bool show) {
+    showAccelChar_ = show;
+    AutoSize();
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+UINT TLabel::TextFormat() const {
+    return DT_SINGLELINE | (showAccelChar_ ? 0 : DT_NOPREFIX);
+}
+
 void TLabel::AutoSize() {
     const std::wstring text = Caption();
     RECT r{0, 0, 0, 0};
     {
         WindowDC dc(handle_);
         SelectedObject font(dc.get(), FontHandle());
-        DrawTextW(dc.get(), text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(dc.get(), text.c_str(), -1, &r, DT_CALCRECT | TextFormat());
     }
-    SetWindowPos(handle_, nullptr, 0, 0, std::max<int>(r.right, InkWidth(text, FontHandle())),
-                 r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(handle_, nullptr, 0, 0,
+                 std::max<int>(r.right, InkWidth(text, FontHandle(), TextFormat())), r.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-int InkWidth(const std::wstring& text, HFONT font) {
+int InkWidth(const std::wstring& text, HFONT font, UINT format) {
     // Drawn black on white where it has room on every side, then read back.
     UniqueDC dc(CreateCompatibleDC(nullptr));
     SelectedObject selectedFont(dc.get(), font);
     RECT box{0, 0, 0, 0};
-    DrawTextW(dc.get(), text.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc.get(), text.c_str(), -1, &box, DT_CALCRECT | format);
     const int width = 2 * box.right + box.bottom, height = 2 * box.bottom;
     if (width == 0) return 0;
     BITMAPINFO bi{};
@@ -357,7 +403,7 @@ int InkWidth(const std::wstring& text, HFONT font) {
     FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetTextColor(dc.get(), RGB(0, 0, 0));
     SetBkMode(dc.get(), TRANSPARENT);
-    DrawTextW(dc.get(), text.c_str(), -1, &all, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    DrawTextW(dc.get(), text.c_str(), -1, &all, format | DT_NOCLIP);
     GdiFlush();
     const auto* pixels = static_cast<const DWORD*>(bits);
     for (int x = width - 1; x >= 0; --x)
@@ -377,7 +423,7 @@ void TLabel::Paint(HDC dc) {
     SelectedObject font(dc, FontHandle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(font_.Color));
-    DrawTextW(dc, Caption().c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc, Caption().c_str(), -1, &r, TextFormat());
 }
 
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -395,6 +441,8 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         return r;
     }
     case WM_GETFONT: return reinterpret_cast<LRESULT>(FontHandle());
+    // The dialog manager looks for mnemonics in static controls only.
+    case WM_GETDLGCODE: return showAccelChar_ ? DLGC_STATIC : 0;
     case WM_SETFONT: {
         // The font's description is kept; the colour stays the label's own.
         LOGFONTW lf{};
@@ -517,6 +565,7 @@ LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 TProgressBar::TProgressBar(TControl* owner, TBounds bounds) : TControl(owner, bounds) {
     CreateHandle(PROGRESS_CLASSW, WS_VISIBLE, 0, L"");
+    Subclass();
     SendMessageW(handle_, PBM_SETRANGE32, 0, 100);
     SetBarColor(barColor_);
     SetBackgroundColor(backColor_);
@@ -554,6 +603,26 @@ void TProgressBar::SetBackgroundColor(TColor c) {
     RedrawWithChildren();
 }
 
+TProgressBarStyle TProgressBar::Style() const {
+    return (GetWindowLongW(handle_, GWL_STYLE) & PBS_MARQUEE) ? TProgressBarStyle::pbstMarquee
+                                                              : TProgressBarStyle::pbstNormal;
+}
+
+void TProgressBar::SetStyle(TProgressBarStyle style) {
+    const bool marquee = style == TProgressBarStyle::pbstMarquee;
+    const LONG old = GetWindowLongW(handle_, GWL_STYLE);
+    SetWindowLongW(handle_, GWL_STYLE, marquee ? old | PBS_MARQUEE : old & ~PBS_MARQUEE);
+    SendMessageW(handle_, PBM_SETMARQUEE, marquee, kMarqueeStepMs);
+    RedrawWithChildren();
+}
+
+LRESULT TProgressBar::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    const LRESULT r = DefaultProc(msg, wp, lp);
+    // A marquee moves on a timer of its own: the status text over it moves along.
+    if (msg == WM_TIMER && Style() == TProgressBarStyle::pbstMarquee) RedrawWithChildren();
+    return r;
+}
+
 void TProgressBar::RedrawWithChildren() {
     RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -583,15 +652,31 @@ LRESULT TCheckBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     default: return DefaultProc(msg, wp, lp);
     }
     // The box toggles itself first; the event sees the new state.
+    mouseUp_ = true;
     LRESULT r = DefaultProc(msg, wp, lp);
+    mouseUp_ = false;
     if (OnMouseUp) OnMouseUp(this, button, wp, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
     return r;
+}
+
+void TCheckBox::Notify(WORD code) {
+    // A click by a mouse release is that release's event.
+    if (code == BN_CLICKED && !mouseUp_ && OnClick) OnClick(this);
 }
 
 // ---- TEdit ----
 
 TEdit::TEdit(TControl* owner, TBounds bounds, const std::wstring& text) : TControl(owner, bounds) {
     CreateHandle(L"EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text);
+}
+
+void TEdit::SetNumbersOnly(bool digits) {
+    const LONG old = GetWindowLongW(handle_, GWL_STYLE);
+    SetWindowLongW(handle_, GWL_STYLE, digits ? old | ES_NUMBER : old & ~ES_NUMBER);
+}
+
+void TEdit::Notify(WORD code) {
+    if (code == EN_CHANGE && OnChange) OnChange(this);
 }
 
 // ---- TTimer ----
@@ -710,6 +795,21 @@ void TForm::DoCreate() {
     } catch (const std::exception& e) {
         Application.ShowException(e);
     }
+}
+
+HWND TForm::NextTabStop(HWND from, bool back) const {
+    const size_t n = components_.size();
+    size_t at = n;
+    for (size_t i = 0; i < n; ++i)
+        if (components_[i]->Handle() == from) at = i;
+    for (size_t step = 1; step <= n; ++step) {
+        const size_t i = at == n ? (back ? n - step : step - 1)
+                                 : (back ? at + n - step : at + step) % n;
+        const HWND h = components_[i]->Handle();
+        if ((GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(h) && IsWindowEnabled(h))
+            return h;
+    }
+    return nullptr;
 }
 
 void TForm::PlaceAtFirstShow() {
@@ -848,8 +948,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (LOWORD(wp) == WA_INACTIVE) {
             if (HWND f = GetFocus(); f && IsChild(handle_, f)) focus_ = f;
         } else {
-            HWND f = focus_ && IsWindow(focus_) ? focus_
-                                                : GetNextDlgTabItem(handle_, nullptr, FALSE);
+            HWND f = focus_ && IsWindow(focus_) ? focus_ : NextTabStop(nullptr, false);
             // Minimised, it takes no focus.
             if (f && !HIWORD(wp)) SetFocus(f);
             if (OnActivate) OnActivate(this);
@@ -864,6 +963,16 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_DPICHANGED: ScaleForDpi(HIWORD(wp), reinterpret_cast<const RECT*>(lp)); return 0;
+    case WM_NEXTDLGCTL: {
+        // Tab, Shift+Tab and a label's mnemonic, in the form's own tab order.
+        const HWND next = LOWORD(lp) ? reinterpret_cast<HWND>(wp)
+                                     : NextTabStop(GetFocus(), wp != 0);
+        if (!next) return 0;
+        SetFocus(next);
+        if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+            SendMessageW(next, EM_SETSEL, 0, -1);
+        return 0;
+    }
     case WM_CLOSE: Close(); return 0;
     case WM_QUERYENDSESSION: return CloseQuery();
     case WM_ENDSESSION:
@@ -972,6 +1081,7 @@ void TApplication::ShowForms() {
 }
 
 LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (HookMainWindow && HookMainWindow(msg, wp, lp)) return 0;
     switch (msg) {
     case WM_SYSCOMMAND:
         switch (wp & 0xFFF0) {
@@ -1016,8 +1126,7 @@ bool TApplication::HandleMessage() {
         Terminated = true;
         return false;
     }
-    HWND top = GetAncestor(msg.hwnd, GA_ROOT);
-    if (top && ControlOf(top) && IsDialogMessageW(top, &msg)) return true;
+    if (DialogMessage(msg)) return true;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     return true;
@@ -1030,8 +1139,7 @@ void TApplication::ProcessMessages() {
             Terminated = true;
             continue;
         }
-        HWND top = GetAncestor(msg.hwnd, GA_ROOT);
-        if (top && ControlOf(top) && IsDialogMessageW(top, &msg)) continue;
+        if (DialogMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -42,6 +42,7 @@ enum class TWindowState { wsNormal, wsMinimized };
 enum class TCloseAction { caNone, caHide };
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 enum class TPosition { poDesigned, poMainFormCenter };
+enum class TProgressBarStyle { pbstNormal, pbstMarquee };
 
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2;
@@ -178,7 +179,7 @@ protected:
 // How far the text reaches when drawn from the left edge in that font. A glyph can reach past the
 // pen's end that the text metrics give: an overhang (a bold "f"), and under Wine small Tahoma is
 // drawn several pixels wider than it measures.
-int InkWidth(const std::wstring& text, HFONT font);
+int InkWidth(const std::wstring& text, HFONT font, UINT format = DT_SINGLELINE | DT_NOPREFIX);
 
 // Sized to its text whenever the text or the font changes, wide enough for all that it draws.
 // Answers WM_GETFONT and WM_SETFONT like the platform's static control.
@@ -189,7 +190,9 @@ public:
     bool Transparent() const { return transparent_; }
     void SetHandCursor(bool hand) { handCursor_ = hand; }
     // How far its text reaches from its left edge as drawn.
-    int Reach() const { return InkWidth(Caption(), FontHandle()); }
+    int Reach() const { return InkWidth(Caption(), FontHandle(), TextFormat()); }
+    // An ampersand marks the mnemonic, which moves the focus to the next control in tab order.
+    void SetShowAccelChar(bool show);
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -198,9 +201,11 @@ protected:
 private:
     void AutoSize();
     void Paint(HDC dc) override;
+    UINT TextFormat() const;
     TColor color_ = clBtnFace;
     bool transparent_;
     bool handCursor_ = false;
+    bool showAccelChar_ = false;
 };
 
 class TButton : public TControl {
@@ -262,6 +267,12 @@ public:
     TColor BarColor() const { return barColor_; }
     void SetBackgroundColor(TColor c);
     TColor BackgroundColor() const { return backColor_; }
+    // A marquee moves on its own, for a wait of unknown length; its position is not shown.
+    TProgressBarStyle Style() const;
+    void SetStyle(TProgressBarStyle style);
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
     // Child controls (a status text) are drawn over the bar, so they repaint with it.
@@ -278,9 +289,14 @@ public:
     void SetChecked(bool checked);
     // After the box has handled the click, for any mouse button released over it.
     TMouseEvent OnMouseUp;
+    // OnClick: after a click that no mouse release made (the space bar, BN_CLICKED from code).
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void Notify(WORD code) override;
+
+private:
+    bool mouseUp_ = false;
 };
 
 class TEdit : public TControl {
@@ -288,6 +304,13 @@ public:
     TEdit(TControl* owner, TBounds bounds, const std::wstring& text);
     std::wstring Text() const { return Caption(); }
     void SetText(const std::wstring& text) { SetCaption(text); }
+    // Typing takes digits only.
+    void SetNumbersOnly(bool digits);
+    // After every change of the text, typed or set.
+    TNotifyEvent OnChange;
+
+protected:
+    void Notify(WORD code) override;
 };
 
 class TForm;
@@ -363,6 +386,9 @@ public:
     void RemoveTimer(TTimer* t);
     // The control that gets the focus when the form is activated.
     void SetActiveControl(TControl* c) { focus_ = c->Handle(); }
+    // The tab order is the creation order: the control that takes the focus after (or before)
+    // that window, or the first (last) when it is none of the form's.
+    HWND NextTabStop(HWND from, bool back) const;
     // For controls made at run time: the form keeps them until it goes.
     template <class T, class... Args>
     T* Make(Args&&... args) {
@@ -425,6 +451,8 @@ public:
     void Restore();
     bool Minimized() const { return IsIconic(handle_); }
     TNotifyEvent OnMinimize, OnRestore;
+    // Sees every message of the application's window first; true when it took the message.
+    std::function<bool(UINT msg, WPARAM wp, LPARAM lp)> HookMainWindow;
     HINSTANCE Instance() const { return GetModuleHandleW(nullptr); }
     // The standard error box: message plus a full stop, under the title, with the error icon.
     void ShowException(const std::exception& e);

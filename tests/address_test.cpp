@@ -7,11 +7,14 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AddressDialog.h"
 #include "ControllerFixture.h"
 #include "IniFile.h"
 #include "Loopback.h"
+#include "Screenshot.h"
 #include "Support.h"
 
 using namespace forms;
@@ -81,31 +84,45 @@ TEST_F(AddressDialog, ShowsTheAddressInUseAndTheFileSharingPortWithoutOne) {
     EXPECT_EQ(dialog.EditPort.Text(), L"8445");
 }
 
-TEST_F(AddressDialog, RefusedFieldsSayWhyAndChangeNothing) {
+// The field at fault takes the focus with its text selected, so that typing replaces it.
+TEST_F(AddressDialog, RefusedFieldsSayWhyTakeTheFocusAndChangeNothing) {
     StartWithAddress();
     struct Case {
         std::wstring host, port, message;
+        bool hostAtFault;
     };
     const Case cases[] = {
-        {L"127.0.0.1", L"0", kPortMessage},
-        {L"127.0.0.1", L"65536", kPortMessage},
-        {L"127.0.0.1", L"abc", kPortMessage},
-        {L"127.0.0.1", L"", kPortMessage},
-        {L"127.0.0.1", L"44 5", kPortMessage},
-        {L"", L"", kPortMessage},
+        {L"127.0.0.1", L"0", kPortMessage, false},
+        {L"127.0.0.1", L"65536", kPortMessage, false},
+        {L"127.0.0.1", L"abc", kPortMessage, false},
+        {L"127.0.0.1", L"", kPortMessage, false},
+        {L"127.0.0.1", L"44 5", kPortMessage, false},
+        {L"", L"", kPortMessage, false},
         // A refused host goes the same way; which ones are refused is the parser's to say.
-        {L"127.0.0.1 ", L"445", kHostMessage},
+        {L"127.0.0.1 ", L"445", kHostMessage, true},
+        {L"local host", L"0", kHostMessage, true},
     };
     TAddressForm dialog(*Form1);
+    dialog.Show();
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == dialog.Handle(); }));
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.host) + " / " + Narrow(c.port));
         Fill(dialog, c.host, c.port);
+        SetFocus(dialog.ApplyBtn.Handle());
         dialog.ApplyBtn.Click();
         EXPECT_EQ(dialog.ResultLabel.Caption(), c.message);
+        const TEdit& field = c.hostAtFault ? dialog.EditHost : dialog.EditPort;
+        EXPECT_EQ(GetFocus(), field.Handle());
+        DWORD start = 1, end = 0;
+        SendMessageW(field.Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, field.Text().size());
         EXPECT_EQ(dialog.ModalResult, mrNone);
         EXPECT_EQ(support::ReadFile(SettingsFile()), kSettings);
         EXPECT_EQ(Form1->LinkStation(), (LinkStationAddress{L"127.0.0.1", 445}));
     }
+    dialog.Hide();
 }
 
 TEST_F(AddressDialog, ApplyStoresTheAddressAndTheMainWindowTakesItAtOnce) {
@@ -152,13 +169,15 @@ TEST_F(AddressDialog, AnUnwritableSettingsFileIsShownInTheDialogWhichStaysOpen) 
 TEST_F(AddressDialog, TestSaysWhetherTheAddressAnswersAndStoresNothing) {
     Start();
     const support::Loopback listener;
+    const support::Loopback backlogFull(support::Loopback::Kind::Hangs);
     const std::wstring closed = std::to_wstring(support::ClosedPort());
     struct Case {
         std::wstring host, port, atOnce, outcome;
     };
     const Case cases[] = {
         {L"127.0.0.1", std::to_wstring(listener.Port()), L"Testing...", L"Answers ("},
-        {L"127.0.0.1", closed, L"Testing...", L"No answer"},
+        {L"127.0.0.1", closed, L"Testing...", L"Refused"},
+        {L"127.0.0.1", std::to_wstring(backlogFull.Port()), L"Testing...", L"No answer within 1 s"},
         {L"", L"445", L"No host set", L"No host set"},
         {L"127.0.0.1", L"0", kPortMessage, kPortMessage},
     };
@@ -171,9 +190,107 @@ TEST_F(AddressDialog, TestSaysWhetherTheAddressAnswersAndStoresNothing) {
         ASSERT_TRUE(PumpUntil([&] { return dialog.ResultLabel.Caption() != L"Testing..."; }));
         EXPECT_EQ(dialog.ResultLabel.Caption().rfind(c.outcome, 0), 0u)
             << Narrow(dialog.ResultLabel.Caption());
+        EXPECT_EQ(dialog.ResultLabel.Caption() == L"Refused", c.outcome == L"Refused");
     }
     EXPECT_FALSE(support::Exists(SettingsFile()));
     EXPECT_EQ(Form1->LinkStation(), LinkStationAddress{});
+}
+
+// A result belongs to the fields it was found for: any edit clears it, and the outcome of a test
+// still under way when the fields change is not shown.
+TEST_F(AddressDialog, AnEditClearsTheResult) {
+    Start();
+    const support::Loopback listener;
+    const support::Loopback hangs(support::Loopback::Kind::Hangs);
+    TAddressForm dialog(*Form1);
+    struct Case {
+        const char* what;
+        void (*edit)(TAddressForm&);
+    };
+    const Case cases[] = {
+        {"host set", [](TAddressForm& d) { d.EditHost.SetText(L"localhost"); }},
+        {"port typed",
+         [](TAddressForm& d) { SendMessageW(d.EditPort.Handle(), WM_CHAR, L'1', 1); }},
+        {"port emptied", [](TAddressForm& d) { d.EditPort.SetText(L""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(dialog, L"127.0.0.1", std::to_wstring(listener.Port()));
+        dialog.TestBtn.Click();
+        ASSERT_TRUE(
+            PumpUntil([&] { return dialog.ResultLabel.Caption().starts_with(L"Answers"); }));
+        c.edit(dialog);
+        EXPECT_EQ(dialog.ResultLabel.Caption(), L"");
+
+        Fill(dialog, L"127.0.0.1", std::to_wstring(hangs.Port()));
+        dialog.TestBtn.Click();
+        ASSERT_EQ(dialog.ResultLabel.Caption(), L"Testing...");
+        c.edit(dialog);
+        EXPECT_FALSE(PumpUntil([&] { return !dialog.ResultLabel.Caption().empty(); },
+                               std::chrono::milliseconds(2 * kProbeTimeoutMs)));
+    }
+}
+
+// Test pressed again while an earlier test is still under way: the fields as they are now are
+// tried once that one is done.
+TEST_F(AddressDialog, ATestOfNewFieldsWaitsForTheOneUnderWay) {
+    Start();
+    const support::Loopback listener;
+    const support::Loopback hangs(support::Loopback::Kind::Hangs);
+    TAddressForm dialog(*Form1);
+    Fill(dialog, L"127.0.0.1", std::to_wstring(hangs.Port()));
+    dialog.TestBtn.Click();
+    Fill(dialog, L"127.0.0.1", std::to_wstring(listener.Port()));
+    dialog.TestBtn.Click();
+    EXPECT_EQ(dialog.ResultLabel.Caption(), L"Testing...");
+    ASSERT_TRUE(PumpUntil([&] { return dialog.ResultLabel.Caption() != L"Testing..."; }));
+    EXPECT_TRUE(dialog.ResultLabel.Caption().starts_with(L"Answers"))
+        << Narrow(dialog.ResultLabel.Caption());
+}
+
+// What the dialog is for, above the fields; Tab from left to right; Apply drawn as the default;
+// mnemonics; a port field that takes digits only.
+TEST_F(AddressDialog, LaidOutAndWorkedByKeyboard) {
+    Start();
+    TAddressForm dialog(*Form1);
+    EXPECT_EQ(dialog.AboutLabel.Caption(),
+              L"Asked to see when the LinkStation is up. An empty host turns this off.");
+    EXPECT_LE(dialog.AboutLabel.Left() + dialog.AboutLabel.Width(), dialog.ClientWidth() - 8);
+    EXPECT_LT(dialog.AboutLabel.Top() + dialog.AboutLabel.Height(), dialog.EditHost.Top());
+    EXPECT_EQ(GetWindowLongW(dialog.ApplyBtn.Handle(), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(GetWindowLongW(dialog.TestBtn.Handle(), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+
+    dialog.Show();
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == dialog.Handle(); }));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    driver::Screenshot::Of(dialog.Handle()).Save(L"address-dialog");
+    auto key = [](UINT msg, WPARAM vk, LPARAM lp) {
+        PostMessageW(GetFocus(), msg, vk, lp);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(30));
+    };
+    ASSERT_EQ(GetFocus(), dialog.EditHost.Handle());
+    std::vector<HWND> tabs;
+    for (int i = 0; i < 5; ++i) {
+        key(WM_KEYDOWN, VK_TAB, 1);
+        tabs.push_back(GetFocus());
+    }
+    EXPECT_EQ(tabs, (std::vector<HWND>{dialog.EditPort.Handle(), dialog.TestBtn.Handle(),
+                                       dialog.CancelBtn.Handle(), dialog.ApplyBtn.Handle(),
+                                       dialog.EditHost.Handle()}));
+    for (const auto& [letter, field] :
+         {std::pair{L'p', &dialog.EditPort}, std::pair{L'h', &dialog.EditHost}}) {
+        key(WM_SYSCHAR, letter, 1 << 29);
+        EXPECT_EQ(GetFocus(), field->Handle()) << static_cast<char>(letter);
+    }
+    dialog.EditHost.SetText(L"");
+    key(WM_SYSCHAR, L't', 1 << 29);
+    EXPECT_EQ(dialog.ResultLabel.Caption(), L"No host set");
+
+    dialog.EditPort.SetText(L"");
+    for (wchar_t c : {L'8', L'x', L'0', L'-', L'8'})
+        SendMessageW(dialog.EditPort.Handle(), WM_CHAR, c, 1);
+    EXPECT_EQ(dialog.EditPort.Text(), L"808");
+    dialog.Hide();
 }
 
 // Each way out first starts a test, which the closed dialog abandons.

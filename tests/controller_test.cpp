@@ -214,18 +214,19 @@ TEST_F(MainWindow, MainWindowStartsInTheDesignedLayout) {
     EXPECT_EQ(f.ProgressBar1.BackgroundColor(), clSilver);
     EXPECT_EQ(_wcsicmp(f.StayOnTopBtn.Glyph.ResourceName().c_str(), L"pin0"), 0);
 
-    // Creation order is the tab order; the power button holds the focus after the show.
+    // Creation order is the tab order; the power button holds the focus after the show. The
+    // z-order is the same but for the one overlap: the RaiDrive button lies over the check box.
     HWND first = GetWindow(f.Handle(), GW_CHILD);
     std::vector<HWND> order;
     for (HWND h = first; h && order.size() < 5; h = GetWindow(h, GW_HWNDNEXT)) order.push_back(h);
-    EXPECT_EQ(order,
-              (std::vector<HWND>{f.Button1.Handle(), f.ProgressBar1.Handle(), f.CBRaiDrive.Handle(),
-                                 f.SettingsBtn.Handle(), f.CloseBtn.Handle()}));
+    EXPECT_EQ(order, (std::vector<HWND>{f.Button1.Handle(), f.ProgressBar1.Handle(),
+                                        f.SettingsBtn.Handle(), f.CBRaiDrive.Handle(),
+                                        f.CloseBtn.Handle()}));
     EXPECT_EQ(GetFocus(), f.Button1.Handle());
     std::vector<HWND> tabs;
-    for (HWND h = f.Button1.Handle(); tabs.size() < 4;) {
-        h = GetNextDlgTabItem(f.Handle(), h, FALSE);
-        tabs.push_back(h);
+    while (tabs.size() < 4) {
+        SendMessageW(f.Handle(), WM_NEXTDLGCTL, FALSE, 0);
+        tabs.push_back(GetFocus());
     }
     EXPECT_EQ(tabs, (std::vector<HWND>{f.CBRaiDrive.Handle(), f.SettingsBtn.Handle(),
                                        f.CloseBtn.Handle(), f.Button1.Handle()}));
@@ -745,7 +746,8 @@ TEST_F(MainWindow, AgentThatCannotRunIsReported) {
     const std::wstring ended =
         L"Executable \"REDodovevar.exe\" ended right after its start - "
         L"please check the files in \"" +
-        agent::DataFolder() + L"\"!";
+        agent::DataFolder() + L"\"! The support files already in \"" + AppData() +
+        L"\\Tidewake\" are used as they are: delete them there to have them copied anew.";
     struct Case {
         const char* name;
         const wchar_t* file;               // in the data folder
@@ -755,7 +757,7 @@ TEST_F(MainWindow, AgentThatCannotRunIsReported) {
     };
     const Case cases[] = {
         {"support file in neither folder", agent::kSupportFiles[2], std::nullopt,
-         L"File \"nasexo.ini\" is missing!"},
+         L"File \"nasexo.ini\" is missing in \"" + agent::DataFolder() + L"\"!"},
         {"agent that exits at once", agent::kSupportFiles[2], "[Agent]\r\n", ended},
         {"start that the system refuses", agent::kExecutable, "not a program", ended},
         {"agent gone during the boot wait", agent::kExecutable,

@@ -17,6 +17,7 @@
 #include "MyFunctions.h"
 #include "SingleInstance.h"
 #include "Support.h"
+#include "TaskbarProgress.h"
 #include "TrayIcon.h"
 
 using namespace forms;
@@ -52,31 +53,39 @@ TEST(CommandLineParse, SwitchesAndWhatIsRefused) {
         std::vector<std::wstring> args;
         PowerPress press;
         bool minimized, status;
-        std::wstring invalid;
+        std::wstring invalid, clashesWith;
     };
     const Case cases[] = {
-        {{}, PowerPress::None, false, false, L""},
-        {{L"/poweron"}, PowerPress::PowerOn, false, false, L""},
-        {{L"-PowerOn"}, PowerPress::PowerOn, false, false, L""},
-        {{L"/SHUTDOWN"}, PowerPress::Shutdown, false, false, L""},
-        {{L"-minimized"}, PowerPress::None, true, false, L""},
-        {{L"/Status"}, PowerPress::None, false, true, L""},
-        {{L"/minimized", L"-shutdown"}, PowerPress::Shutdown, true, false, L""},
-        {{L"/poweron", L"/POWERON"}, PowerPress::PowerOn, false, false, L""},
-        {{L"/poweron", L"/shutdown"}, PowerPress::None, false, false, L"/shutdown"},
-        {{L"/status", L"/minimized"}, PowerPress::None, false, false, L"/minimized"},
-        {{L"/poweron", L"-status"}, PowerPress::None, false, false, L"-status"},
-        {{L"/minimise"}, PowerPress::None, false, false, L"/minimise"},
-        {{L"poweron"}, PowerPress::None, false, false, L"poweron"},
-        {{L"/"}, PowerPress::None, false, false, L"/"},
-        {{L"--poweron"}, PowerPress::None, false, false, L"--poweron"},
-        {{L"/minimized", L"extra"}, PowerPress::None, false, false, L"extra"},
-        {{L""}, PowerPress::None, false, false, L""},
+        {{}, PowerPress::None, false, false, L"", L""},
+        {{L"/poweron"}, PowerPress::PowerOn, false, false, L"", L""},
+        {{L"-PowerOn"}, PowerPress::PowerOn, false, false, L"", L""},
+        {{L"/SHUTDOWN"}, PowerPress::Shutdown, false, false, L"", L""},
+        {{L"-minimized"}, PowerPress::None, true, false, L"", L""},
+        {{L"/Status"}, PowerPress::None, false, true, L"", L""},
+        {{L"/minimized", L"-shutdown"}, PowerPress::Shutdown, true, false, L"", L""},
+        {{L"/poweron", L"/POWERON"}, PowerPress::PowerOn, false, false, L"", L""},
+        {{L"/poweron", L"/shutdown"}, PowerPress::None, false, false, L"/shutdown", L"/poweron"},
+        {{L"/status", L"/minimized"}, PowerPress::None, false, false, L"/minimized", L"/status"},
+        {{L"/minimized", L"/status"}, PowerPress::None, false, false, L"/status", L"/minimized"},
+        {{L"/poweron", L"-status"}, PowerPress::None, false, false, L"-status", L"/poweron"},
+        {{L"/minimized", L"/Shutdown", L"/status"},
+         PowerPress::None,
+         false,
+         false,
+         L"/status",
+         L"/Shutdown"},
+        {{L"/minimise"}, PowerPress::None, false, false, L"/minimise", L""},
+        {{L"poweron"}, PowerPress::None, false, false, L"poweron", L""},
+        {{L"/"}, PowerPress::None, false, false, L"/", L""},
+        {{L"--poweron"}, PowerPress::None, false, false, L"--poweron", L""},
+        {{L"/minimized", L"extra"}, PowerPress::None, false, false, L"extra", L""},
+        {{L""}, PowerPress::None, false, false, L"", L""},
     };
     for (const Case& c : cases) {
         const CommandLine parsed = ParseCommandLine(c.args);
-        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : Narrow(c.args.front()));
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : Narrow(c.args.back()));
         EXPECT_EQ(parsed.invalid, c.invalid);
+        EXPECT_EQ(parsed.clashesWith, c.clashesWith);
         if (!c.invalid.empty()) continue;
         EXPECT_EQ(parsed.press, c.press);
         EXPECT_EQ(parsed.minimized, c.minimized);
@@ -84,11 +93,24 @@ TEST(CommandLineParse, SwitchesAndWhatIsRefused) {
     }
 }
 
-TEST(CommandLineParse, TheErrorTextNamesTheArgumentAndEverySwitch) {
-    const std::wstring text = CommandLineErrorText(L"/bogus");
-    EXPECT_NE(text.find(L"/bogus"), std::wstring::npos);
-    for (const wchar_t* name : {L"/poweron", L"/shutdown", L"/minimized", L"/status"})
-        EXPECT_NE(text.find(name), std::wstring::npos) << Narrow(name);
+// With every character 6 pixels wide and a tab stop every 48: "/status" ends at 42 and needs
+// two tabs to reach 96, where "/poweron" (48, on a stop) and "/minimized" (60) need one.
+TEST(CommandLineParse, TheErrorTextSaysWhatIsWrongAndListsTheSwitchesInColumns) {
+    const auto width = [](const std::wstring& s) { return static_cast<int>(s.size()) * 6; };
+    const std::wstring unknown = CommandLineErrorText({.invalid = L"/bogus"}, 48, width);
+    EXPECT_TRUE(unknown.starts_with(L"Unknown command line switch: /bogus\n")) << Narrow(unknown);
+    for (const wchar_t* line :
+         {L"\n/poweron\tpresses \"Power On LinkStation\" if the button offers it\n",
+          L"\n/shutdown\tpresses \"Shutdown LinkStation\" if the button offers it\n",
+          L"\n/minimized\tstarts minimised, or in the notification area\n",
+          L"\n/status\t\texit code 0 when the agent runs, 1 when it does not\n"})
+        EXPECT_NE(unknown.find(line), std::wstring::npos) << Narrow(line);
+
+    const std::wstring clash =
+        CommandLineErrorText({.invalid = L"/minimized", .clashesWith = L"/status"}, 48, width);
+    EXPECT_TRUE(clash.starts_with(L"/status and /minimized cannot be used together.\n"))
+        << Narrow(clash);
+    EXPECT_EQ(clash.find(L"Unknown"), std::wstring::npos);
 }
 
 TEST(RemoteCommands, OnlyTheThreeWordsUnderTheTagAreTaken) {
@@ -131,39 +153,65 @@ TEST(AutoStartValue, NamesOnlyThatExecutable) {
 }
 
 TEST(TrayText, StateAndTipFollowTheWindow) {
-    EXPECT_EQ(StateShown(false, false, false), PowerState::Off);
-    EXPECT_EQ(StateShown(true, true, false), PowerState::Booting);
-    EXPECT_EQ(StateShown(true, false, true), PowerState::On);
-    EXPECT_EQ(StateShown(false, true, true), PowerState::ShuttingDown);
-    // Between waits the indicator decides: a boot that ended without an answer from the disk,
-    // and a disk that another PC keeps up.
-    EXPECT_EQ(StateShown(true, false, false), PowerState::Off);
-    EXPECT_EQ(StateShown(false, false, true), PowerState::On);
+    struct StateCase {
+        bool shutdownMode, waiting, indicatorOn, asked;
+        PowerState state;
+    };
+    const StateCase states[] = {
+        {false, false, false, false, PowerState::Off},
+        {true, true, false, false, PowerState::Booting},
+        {true, false, true, false, PowerState::On},
+        {false, true, true, false, PowerState::ShuttingDown},
+        {true, true, false, true, PowerState::Booting},
+        // Between waits the indicator decides: a boot that ended without an answer from the
+        // disk, and a disk that another PC keeps up.
+        {true, false, false, false, PowerState::Off},
+        {false, false, true, true, PowerState::On},
+        // With the disk asked, an agent that runs for a disk that does not answer.
+        {true, false, false, true, PowerState::NotAnswering},
+        {false, false, false, true, PowerState::Off},
+    };
+    for (const StateCase& c : states)
+        EXPECT_EQ(StateShown(c.shutdownMode, c.waiting, c.indicatorOn, c.asked), c.state)
+            << c.shutdownMode << c.waiting << c.indicatorOn << c.asked;
 
+    constexpr wchar_t kBooting[] = L"LinkStation is booting up...";
+    constexpr wchar_t kShuttingDown[] = L"Linkstation is shutting down...";
     struct Case {
         PowerState state;
-        const wchar_t* status;
-        int left;
+        TrayFacts facts;
         const wchar_t* tip;
     };
     const Case cases[] = {
-        {PowerState::Off, L"Linkstation is shutting down...", 0, L"LinkStation is off"},
-        {PowerState::On, L"LinkStation is booting up...", 0, L"LinkStation is on"},
-        {PowerState::Booting, L"LinkStation is booting up...", 95,
+        {PowerState::Off, {kShuttingDown, 0, false, L""}, L"LinkStation seems to be off"},
+        {PowerState::On, {kBooting, 0, false, L""}, L"LinkStation seems to be on"},
+        {PowerState::Off, {L"", 0, false, L"nas"}, L"LinkStation is off"},
+        {PowerState::On, {L"", 0, false, L"nas"}, L"LinkStation is on"},
+        {PowerState::NotAnswering,
+         {L"", 0, false, L"nas.local"},
+         L"LinkStation does not answer at nas.local"},
+        {PowerState::Booting,
+         {kBooting, 95, false, L""},
          L"LinkStation is booting up... 1:35 left"},
-        {PowerState::Booting, L"LinkStation is booting up...", 120,
+        {PowerState::Booting,
+         {kBooting, 120, false, L"nas"},
          L"LinkStation is booting up... 2:00 left"},
-        {PowerState::ShuttingDown, L"Linkstation is shutting down...", 360,
+        {PowerState::Booting,
+         {L"LinkStation is not answering yet...", 172, true, L"nas"},
+         L"LinkStation is not answering yet... warning in 2:52"},
+        {PowerState::ShuttingDown,
+         {kShuttingDown, 360, false, L""},
          L"Linkstation is shutting down... 6:00 left"},
-        {PowerState::ShuttingDown, L"Linkstation is shutting down...", 9,
+        {PowerState::ShuttingDown,
+         {kShuttingDown, 9, false, L"nas"},
          L"Linkstation is shutting down... 0:09 left"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TrayTip(c.state, c.status, c.left), c.tip);
+    for (const Case& c : cases) EXPECT_EQ(TrayTip(c.state, c.facts), c.tip);
 }
 
 TEST(TrayText, EveryStateHasItsSmallIcon) {
-    for (PowerState s :
-         {PowerState::Off, PowerState::Booting, PowerState::On, PowerState::ShuttingDown})
+    for (PowerState s : {PowerState::Off, PowerState::Booting, PowerState::On,
+                         PowerState::ShuttingDown, PowerState::NotAnswering})
         EXPECT_NE(LoadImageW(GetModuleHandleW(nullptr), TrayIconName(s), IMAGE_ICON, 16, 16, 0),
                   nullptr)
             << Narrow(TrayIconName(s));
@@ -183,9 +231,15 @@ protected:
         ControllerFixture::TearDown();
     }
 
-    // The forms as the program entry makes them, hooked, shown and activated.
+    // The forms as the program entry makes them, hooked, shown and activated; what the window
+    // menu opens is only noted.
     void StartWith(const CommandLine& command = {}) {
-        Start([&] { daily_ = std::make_unique<DailyUse>(*Form1, command); });
+        Start([&] {
+            daily_ = std::make_unique<DailyUse>(*Form1, command, [this](const std::wstring& path) {
+                opened_.push_back(path);
+                return true;
+            });
+        });
     }
     static void UseTray() { support::WriteFile(SettingsFile(), "[General]\r\nTray=1\r\n"); }
     static HWND Main() { return Form1->Handle(); }
@@ -219,24 +273,69 @@ protected:
     static void PressPowerButton() { SendMessageW(Form1->Button1.Handle(), BM_CLICK, 0, 0); }
 
     std::unique_ptr<DailyUse> daily_;
+    std::vector<std::wstring> opened_;
 };
 
 TEST_F(Daily, WindowMenuEndsWithItsOwnItemsBelowASeparator) {
     StartWith();
     HMENU menu = GetSystemMenu(Main(), FALSE);
     const int count = GetMenuItemCount(menu);
-    ASSERT_GE(count, 5);
-    EXPECT_TRUE(GetMenuState(menu, count - 4, MF_BYPOSITION) & MF_SEPARATOR);
+    ASSERT_GE(count, 8);
+    EXPECT_TRUE(GetMenuState(menu, count - 7, MF_BYPOSITION) & MF_SEPARATOR);
     int close = -1;
     for (int i = 0; i < count; ++i)
         if (GetMenuItemID(menu, i) == SC_CLOSE) close = i;
     EXPECT_GE(close, 0);
-    EXPECT_LT(close, count - 4);
+    EXPECT_LT(close, count - 7);
     for (const wchar_t* caption :
-         {L"Start with Windows", L"Show in notification area", L"LinkStation address..."}) {
+         {L"Start with Windows", L"Show in notification area", L"LinkStation address...",
+          L"Stay on top", L"Open data folder", L"User guide"}) {
         EXPECT_NE(MenuItem(caption).first, 0u) << Narrow(caption);
         EXPECT_FALSE(MenuItem(caption).second) << Narrow(caption);
     }
+}
+
+// For keyboard users: the item does what the pin does, and each shows what the other did.
+TEST_F(Daily, StayOnTopAndThePinAgreeBothWays) {
+    StartWith();
+    Choose(L"Stay on top");
+    EXPECT_EQ(Form1->FormStyle(), TFormStyle::fsStayOnTop);
+    EXPECT_TRUE(support::Topmost(Main()));
+    EXPECT_EQ(_wcsicmp(Form1->StayOnTopBtn.Glyph.ResourceName().c_str(), L"pin1"), 0);
+    EXPECT_TRUE(MenuItem(L"Stay on top").second);
+
+    Form1->StayOnTopBtnClick(&Form1->StayOnTopBtn);
+    EXPECT_FALSE(MenuItem(L"Stay on top").second);
+    Form1->StayOnTopBtnClick(&Form1->StayOnTopBtn);
+    EXPECT_TRUE(MenuItem(L"Stay on top").second);
+
+    Choose(L"Stay on top");
+    EXPECT_EQ(Form1->FormStyle(), TFormStyle::fsNormal);
+    EXPECT_FALSE(support::Topmost(Main()));
+    EXPECT_EQ(_wcsicmp(Form1->StayOnTopBtn.Glyph.ResourceName().c_str(), L"pin0"), 0);
+    EXPECT_FALSE(MenuItem(L"Stay on top").second);
+}
+
+TEST_F(Daily, TheMenuOpensTheDataFolderAndTheUserGuide) {
+    StartWith();
+    Choose(L"Open data folder");
+    Choose(L"User guide");
+    EXPECT_EQ(opened_, (std::vector<std::wstring>{
+                           agent::DataFolder(), agent::ExecutableFolder() + L"\\USER-GUIDE.txt"}));
+}
+
+// Nothing beside the test program is called USER-GUIDE.txt: the shell cannot open it, and the
+// notice says what was looked for.
+TEST_F(Daily, AGuideThatCannotBeOpenedIsNamed) {
+    Start([&] { daily_ = std::make_unique<DailyUse>(*Form1, CommandLine{}); });
+    ASSERT_FALSE(support::Exists(agent::ExecutableFolder() + L"\\USER-GUIDE.txt"));
+    support::Answer notice(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
+    Choose(L"User guide");
+    ASSERT_TRUE(notice.Done());
+    EXPECT_NE(
+        notice.Text().find(L"Cannot open \"" + agent::ExecutableFolder() + L"\\USER-GUIDE.txt\"!"),
+        std::wstring::npos)
+        << Narrow(notice.Text());
 }
 
 TEST_F(Daily, TheAddressItemOpensItsDialogOverTheWindow) {
@@ -251,7 +350,9 @@ TEST_F(Daily, TheAddressItemOpensItsDialogOverTheWindow) {
     Choose(L"LinkStation address...");
     ASSERT_TRUE(dialog.Done());
     EXPECT_EQ(owner, Main());
-    EXPECT_EQ(texts, L"Host:||Port:|445|Test||Apply|Cancel");
+    EXPECT_EQ(texts,
+              L"Asked to see when the LinkStation is up. An empty host turns this off.|"
+              L"&Host:||&Port:|445|&Test||Cancel|Apply");
     EXPECT_FALSE(support::Exists(SettingsFile()));
 }
 
@@ -309,25 +410,25 @@ TEST_F(Daily, TrayPictureAndTipFollowThePowerCycle) {
     ASSERT_NE(tray, nullptr);
     EXPECT_TRUE(InShell(Main()));
     EXPECT_EQ(tray->State(), PowerState::Off);
-    EXPECT_EQ(tray->Tip(), L"LinkStation is off");
+    EXPECT_EQ(tray->Tip(), L"Tidewake - LinkStation seems to be off");
 
     PressPowerButton();
     EXPECT_EQ(tray->State(), PowerState::Booting);
-    EXPECT_EQ(tray->Tip(), L"LinkStation is booting up... 2:00 left");
+    EXPECT_EQ(tray->Tip(), L"Tidewake - LinkStation is booting up... 2:00 left");
     Tick(25);
-    EXPECT_EQ(tray->Tip(), L"LinkStation is booting up... 1:35 left");
+    EXPECT_EQ(tray->Tip(), L"Tidewake - LinkStation is booting up... 1:35 left");
     Tick(95);
     EXPECT_EQ(tray->State(), PowerState::On);
-    EXPECT_EQ(tray->Tip(), L"LinkStation is on");
+    EXPECT_EQ(tray->Tip(), L"Tidewake - LinkStation seems to be on");
 
     // With no agent left the stop needs no stopper to succeed.
     support::KillAll(agent::kExecutable);
     PressPowerButton();
     EXPECT_EQ(tray->State(), PowerState::ShuttingDown);
-    EXPECT_EQ(tray->Tip(), L"Linkstation is shutting down... 6:00 left");
+    EXPECT_EQ(tray->Tip(), L"Tidewake - Linkstation is shutting down... 6:00 left");
     Tick(360);
     EXPECT_EQ(tray->State(), PowerState::Off);
-    EXPECT_EQ(tray->Tip(), L"LinkStation is off");
+    EXPECT_EQ(tray->Tip(), L"Tidewake - LinkStation seems to be off");
     EXPECT_TRUE(InShell(Main()));
 }
 
@@ -353,6 +454,15 @@ TEST_F(Daily, ClicksOnTheIconShowAndHideTheWindowAndMinimisingHidesIt) {
     EXPECT_TRUE(IsWindowVisible(Main()));
     EXPECT_TRUE(IsWindowVisible(entry));
     EXPECT_FALSE(Application.Minimized());
+    EXPECT_TRUE(daily_->InFront());
+
+    // A click on a balloon shows the window too, and never hides it.
+    ShowWindow(Main(), SW_MINIMIZE);
+    EXPECT_TRUE(PumpUntil([] { return !IsWindowVisible(Main()); }));
+    TrayMouse(NIN_BALLOONUSERCLICK);
+    EXPECT_TRUE(IsWindowVisible(Main()));
+    EXPECT_FALSE(IsIconic(Main()));
+    TrayMouse(NIN_BALLOONUSERCLICK);
     EXPECT_TRUE(daily_->InFront());
 }
 
@@ -422,6 +532,7 @@ public:
                   GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
                   captions_ += std::wstring(text) + L"|";
               }
+              default_ = static_cast<int>(GetMenuDefaultItem(menu, TRUE, 0));
               for (int i = 0; i <= index; ++i) PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
               PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
           }) {}
@@ -432,19 +543,26 @@ public:
         worker_.join();
         return captions_;
     }
+    // The position of the item in bold; -1 for none.
+    int DefaultItem() {
+        if (worker_.joinable()) worker_.join();
+        return default_;
+    }
 
 private:
     std::wstring captions_;
+    int default_ = -1;
     std::thread worker_;
 };
 
-TEST_F(Daily, TheIconsMenuOffersThePowerButtonShowAndClose) {
+TEST_F(Daily, TheIconsMenuOffersShowInBoldThePowerButtonAndExit) {
     UseTray();
     StartWith();
     {
-        MenuAnswer answer(0);
+        MenuAnswer answer(1);
         TrayMouse(WM_RBUTTONUP);
-        EXPECT_EQ(answer.Captions(), L"Power On Linkstation|Show Tidewake||Close|");
+        EXPECT_EQ(answer.Captions(), L"Show Tidewake|Power On Linkstation||Exit|");
+        EXPECT_EQ(answer.DefaultItem(), 0);
     }
     EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
     EXPECT_EQ(daily_->Tray()->State(), PowerState::Booting);
@@ -453,13 +571,13 @@ TEST_F(Daily, TheIconsMenuOffersThePowerButtonShowAndClose) {
     Application.Minimize();
     ASSERT_FALSE(IsWindowVisible(Main()));
     {
-        MenuAnswer answer(1);
+        MenuAnswer answer(0);
         TrayMouse(WM_RBUTTONUP);
-        EXPECT_EQ(answer.Captions(), L"Shutdown LinkStation|Show Tidewake||Close|");
+        EXPECT_EQ(answer.Captions(), L"Show Tidewake|Shutdown LinkStation||Exit|");
     }
     EXPECT_TRUE(IsWindowVisible(Main()));
 
-    // Close passes the guard: the agent runs, so the notice asks; Cancel keeps the window.
+    // Exit passes the close guard: the agent runs, so the notice asks; Cancel keeps the window.
     support::Answer cancel(L"Notice", [](HWND n) { support::PressButton(n, L"Cancel"); });
     {
         MenuAnswer answer(2);
@@ -586,6 +704,94 @@ TEST_F(Daily, HandedOverCommandsPressOnlyWhatTheButtonOffers) {
     support::KillAll(agent::kExecutable);
     EXPECT_TRUE(send(RemoteCommand::Shutdown));
     EXPECT_TRUE(PumpUntil([] { return Form1->Button1.Caption() == L"Power On LinkStation"; }));
+}
+
+// What the taskbar button was told, in order: "state N" or "value D/T".
+class TaskbarRecorder : public TaskbarButton {
+public:
+    explicit TaskbarRecorder(std::vector<std::string>& calls, HWND& window)
+        : calls_(calls), window_(window) {}
+    void SetProgressState(HWND window, TBPFLAG state) override {
+        window_ = window;
+        calls_.push_back("state " + std::to_string(state));
+    }
+    void SetProgressValue(HWND window, ULONGLONG done, ULONGLONG total) override {
+        window_ = window;
+        calls_.push_back("value " + std::to_string(done) + "/" + std::to_string(total));
+    }
+
+private:
+    std::vector<std::string>& calls_;
+    HWND& window_;
+};
+
+TEST(TaskbarText, WhatTheButtonShowsForEachState) {
+    struct Case {
+        PowerState state;
+        bool marquee;
+        TaskbarShown shown;
+    };
+    const Case cases[] = {
+        {PowerState::Off, false, {}},
+        {PowerState::On, false, {}},
+        {PowerState::NotAnswering, false, {}},
+        {PowerState::Booting, false, {TBPF_NORMAL, 30, 120}},
+        {PowerState::Booting, true, {TBPF_INDETERMINATE}},
+        {PowerState::ShuttingDown, false, {TBPF_PAUSED, 300, 360}},
+    };
+    for (const Case& c : cases) {
+        const TaskbarShown shown = TaskbarFor(c.state, c.marquee, c.shown.done, c.shown.total);
+        EXPECT_EQ(shown, c.shown) << static_cast<int>(c.state) << c.marquee;
+    }
+}
+
+// Nothing is made before the taskbar says that the button exists; then a whole power cycle.
+TEST_F(Daily, TaskbarProgressFollowsAWholeCycle) {
+    std::vector<std::string> calls;
+    HWND told = nullptr;
+    int made = 0;
+    Start([&] {
+        daily_ = std::make_unique<DailyUse>(
+            *Form1, CommandLine{}, [](const std::wstring&) { return true; },
+            [&]() -> std::unique_ptr<TaskbarButton> {
+                ++made;
+                return std::make_unique<TaskbarRecorder>(calls, told);
+            });
+    });
+    PressPowerButton();
+    Tick(30);
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(calls.empty());
+
+    const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    SendMessageW(Application.Handle(), created, 0, 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(told, Application.Handle());
+    EXPECT_EQ(calls, (std::vector<std::string>{"value 30/120", "state 2"}));
+    calls.clear();
+    Tick(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"value 31/120", "state 2"}));
+    Tick(89);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"value 119/120", "state 2", "state 0"}));
+    calls.clear();
+
+    // With no agent left the stop needs no stopper to succeed.
+    support::KillAll(agent::kExecutable);
+    PressPowerButton();
+    Tick(1);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"value 360/360", "state 8", "value 359/360", "state 8"}));
+    Tick(359);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"value 1/360", "state 8", "state 0"}));
+    // After a shell restart the button is told again, by the same object.
+    calls.clear();
+    SendMessageW(Application.Handle(), created, 0, 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"state 0"}));
 }
 
 TEST_F(Daily, APressAskedForAtTheStartComesAfterTheFirstActivationMinimised) {

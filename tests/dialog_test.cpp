@@ -204,7 +204,7 @@ TEST_F(PathDialog, FirstShownCentredOverTheMainWindowThenWhereItWasLeft) {
 
 // ---- The check box ----
 
-enum class Input { LeftClick, RightRelease, SpaceBar };
+enum class Input { LeftClick, RightRelease, SpaceBar, ClickMessage };
 enum class Reply { None, Cancel, ApplyFile };
 
 struct TickCase {
@@ -226,7 +226,12 @@ const TickCase kTickCases[] = {
     {"MouseTickWithPath", false, true, Input::LeftClick, Reply::None, true},
     {"MouseUntick", true, false, Input::LeftClick, Reply::None, false},
     {"RightReleaseOverTickedBox", true, false, Input::RightRelease, Reply::Cancel, false},
-    {"SpaceBarTick", false, false, Input::SpaceBar, Reply::None, true},
+    {"SpaceBarTickWithoutPathThenCancel", false, false, Input::SpaceBar, Reply::Cancel, false},
+    {"SpaceBarTickWithoutPathThenApply", false, false, Input::SpaceBar, Reply::ApplyFile, true},
+    {"SpaceBarTickWithPath", false, true, Input::SpaceBar, Reply::None, true},
+    {"SpaceBarUntick", true, false, Input::SpaceBar, Reply::None, false},
+    {"ClickFromOutsideWithoutPathThenCancel", false, false, Input::ClickMessage, Reply::Cancel,
+     false},
 };
 
 class CheckBox : public PathDialog, public testing::WithParamInterface<TickCase> {
@@ -248,6 +253,7 @@ protected:
             PostMessageW(box, WM_KEYDOWN, VK_SPACE, 0x00390001);
             PostMessageW(box, WM_KEYUP, VK_SPACE, 0xC0390001);
             break;
+        case Input::ClickMessage: PostMessageW(box, BM_CLICK, 0, 0); break;
         }
         // Settles once the posted input is handled, whatever it opened meanwhile.
         PostMessageW(Form1->Handle(), WM_NULL, 0, 0);
@@ -255,7 +261,7 @@ protected:
     }
 };
 
-TEST_P(CheckBox, OpensThePathDialogOnlyForAMouseTickWithoutAFile) {
+TEST_P(CheckBox, OpensThePathDialogOnlyForATickWithoutAFile) {
     const TickCase& c = GetParam();
     const std::wstring before = c.validPath ? companion : L"C:\\before\\old.exe";
     Form2->EditRaiDrivePath.SetText(before);

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "Driver.h"
 #include "Forms.h"
+#include "Guards.h"
 #include "Loopback.h"
 #include "MyFunctions.h"
+#include "Screenshot.h"
 #include "Support.h"
 
 #include <filesystem>
@@ -121,6 +125,27 @@ protected:
     driver::StagedProgram program_;
 };
 
+// The text of a message box: the child that lists the program's syntax.
+HWND MessageOf(HWND box) {
+    HWND found = nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child && !found;
+         child = GetWindow(child, GW_HWNDNEXT))
+        if (support::Text(child).find(L"Tidewake.exe [") != std::wstring::npos) found = child;
+    return found;
+}
+
+// The height of a line of the message font, which message boxes use.
+int LineHeight() {
+    NONCLIENTMETRICSW metrics{sizeof metrics};
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    const UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
+    const UniqueDC dc(CreateCompatibleDC(nullptr));
+    SelectedObject selected(dc.get(), font.get());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc.get(), &tm);
+    return tm.tmHeight;
+}
+
 }  // namespace
 
 TEST_F(DailyEndToEnd, ASecondStartBringsTheFirstForwardAndEnds) {
@@ -220,15 +245,39 @@ TEST_F(DailyEndToEnd, StatusTellsWhetherTheAgentRuns) {
     StartAndExpectExit(L"-STATUS", 0);
 }
 
-TEST_F(DailyEndToEnd, AnUnknownSwitchShowsTheSwitchesAndDoesNothingElse) {
-    support::Process tidewake = Start(L"/poweron /bogus");
-    HWND box = driver::WaitForWindow(tidewake.Id(), L"Tidewake");
-    ASSERT_NE(box, nullptr);
-    const std::wstring text = support::ChildTexts(box);
-    for (const wchar_t* part : {L"/bogus", L"/poweron", L"/shutdown", L"/minimized", L"/status"})
-        EXPECT_NE(text.find(part), std::wstring::npos) << forms::Narrow(part);
-    SendMessageW(support::FindChild(box, L"OK"), BM_CLICK, 0, 0);
-    EXPECT_EQ(tidewake.Wait(), 87u);
+// The box says what is wrong, lists the switches in columns without wrapping a line, and does
+// nothing else.
+TEST_F(DailyEndToEnd, ABadCommandLineShowsWhatIsWrongAndTheSwitchesAndDoesNothingElse) {
+    struct Case {
+        const wchar_t* args;
+        const wchar_t* says;
+    };
+    const Case cases[] = {
+        {L"/poweron /bogus", L"Unknown command line switch: /bogus"},
+        {L"/status /minimized", L"/status and /minimized cannot be used together."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(forms::Narrow(c.args));
+        support::Process tidewake = Start(c.args);
+        HWND box = driver::WaitForWindow(tidewake.Id(), L"Tidewake");
+        ASSERT_NE(box, nullptr);
+        const std::wstring text = support::ChildTexts(box);
+        EXPECT_NE(text.find(c.says), std::wstring::npos) << forms::Narrow(text);
+        for (const wchar_t* part : {L"/poweron", L"/shutdown", L"/minimized", L"/status"})
+            EXPECT_NE(text.find(part), std::wstring::npos) << forms::Narrow(part);
+        // As tall as its lines: none of them wrapped.
+        HWND message = MessageOf(box);
+        ASSERT_NE(message, nullptr);
+        const std::wstring said = support::Text(message);
+        RECT area{};
+        GetClientRect(message, &area);
+        EXPECT_EQ(area.bottom, LineHeight() * (1 + std::count(said.begin(), said.end(), L'\n')))
+            << forms::Narrow(said);
+        driver::Screenshot::Of(box).Save(std::wstring(L"bad-command-line-") +
+                                         (c.args[1] == L'p' ? L"unknown" : L"combination"));
+        SendMessageW(support::FindChild(box, L"OK"), BM_CLICK, 0, 0);
+        EXPECT_EQ(tidewake.Wait(), 87u);
+    }
     EXPECT_FALSE(support::Exists(program_ / L"data\\TidewakeSettings.ini"));
     EXPECT_FALSE(support::Exists(program_.AgentFolder()));
     EXPECT_EQ(driver::AgentId(), 0u);

@@ -420,6 +420,7 @@ protected:
         box.OnMouseUp = [this](TObject*, TMouseButton b, WPARAM, int, int) {
             events.emplace_back(b, box.Checked());
         };
+        box.OnClick = [this](TObject*) { clicks.push_back(box.Checked()); };
         ShowMain();
     }
     void Mouse(UINT down, UINT up) {
@@ -428,6 +429,8 @@ protected:
     }
     TCheckBox box;
     std::vector<std::pair<TMouseButton, bool>> events;
+    // The state seen by each OnClick.
+    std::vector<bool> clicks;
 };
 
 TEST_F(CheckBoxTest, MouseUpComesAfterTheBoxToggledItself) {
@@ -439,18 +442,22 @@ TEST_F(CheckBoxTest, MouseUpComesAfterTheBoxToggledItself) {
     using P = std::pair<TMouseButton, bool>;
     EXPECT_EQ(events, (std::vector<P>{P{TMouseButton::mbLeft, true}, P{TMouseButton::mbRight, true},
                                       P{TMouseButton::mbLeft, false}}));
+    // A mouse click is its release's event alone.
+    EXPECT_TRUE(clicks.empty());
 }
 
-TEST_F(CheckBoxTest, SpaceBarAndCodeToggleWithoutMouseUp) {
+TEST_F(CheckBoxTest, SpaceBarClicksWithoutMouseUpAndCodeDoesNeither) {
     SetFocus(box.Handle());
     SendMessageW(box.Handle(), WM_KEYDOWN, VK_SPACE, 1);
     SendMessageW(box.Handle(), WM_KEYUP, VK_SPACE, 0xC0000001);
     EXPECT_TRUE(box.Checked());
+    EXPECT_EQ(clicks, std::vector<bool>{true});
     box.SetChecked(false);
     EXPECT_FALSE(box.Checked());
     box.SetChecked(true);
     EXPECT_TRUE(box.Checked());
     EXPECT_TRUE(events.empty());
+    EXPECT_EQ(clicks.size(), 1u);
 }
 
 // ---- Label ----
@@ -623,6 +630,82 @@ TEST_F(FormTest, LabelOnTheProgressBarStaysDrawnWhenTheBarMoves) {
     if (!status.Transparent())
         GTEST_SKIP() << "visual styles are off, so the label is opaque and the bar cannot show "
                         "through it";
+}
+
+// Siblings clip each other and a later control lies over an earlier one it overlaps, as in the
+// classic library; Tab still walks the creation order, and a label's mnemonic moves the focus
+// on to the control after it.
+TEST_F(FormTest, ALaterControlLiesOverAnEarlierOneAndTabKeepsTheCreationOrder) {
+    TButton first(main.get(), {8, 8, 100, 25}, L"First");
+    TLabel label(main.get(), {8, 40, 40, 13}, L"&Host:", {});
+    label.SetShowAccelChar(true);
+    TEdit edit(main.get(), {56, 40, 100, 21}, L"text");
+    TButton over(main.get(), {100, 20, 60, 25}, L"Over");
+    ShowMain();
+    for (HWND h : {first.Handle(), label.Handle(), edit.Handle(), over.Handle()})
+        EXPECT_TRUE(GetWindowLongW(h, GWL_STYLE) & WS_CLIPSIBLINGS);
+    EXPECT_EQ(GetWindow(main->Handle(), GW_CHILD), over.Handle());
+    EXPECT_EQ(GetWindow(over.Handle(), GW_HWNDNEXT), first.Handle());
+    // The label drew its ampersand as an underline and sized itself without it.
+    RECT plain{};
+    {
+        WindowDC dc(label.Handle());
+        SelectedObject font(
+            dc.get(), reinterpret_cast<HFONT>(SendMessageW(label.Handle(), WM_GETFONT, 0, 0)));
+        DrawTextW(dc.get(), L"Host:", -1, &plain, DT_CALCRECT | DT_SINGLELINE);
+    }
+    EXPECT_EQ(label.Width(), plain.right);
+
+    auto key = [](UINT msg, WPARAM vk, LPARAM lp) {
+        PostMessageW(GetFocus(), msg, vk, lp);
+        Pump(30ms);
+    };
+    ASSERT_EQ(GetFocus(), first.Handle());
+    std::vector<HWND> focus;
+    for (int i = 0; i < 3; ++i) {
+        key(WM_KEYDOWN, VK_TAB, 1);
+        focus.push_back(GetFocus());
+    }
+    EXPECT_EQ(focus, (std::vector<HWND>{edit.Handle(), over.Handle(), first.Handle()}));
+    // Alt+H: the label passes the focus on, and the edit's text is selected.
+    key(WM_SYSCHAR, L'h', 1 << 29);
+    EXPECT_EQ(GetFocus(), edit.Handle());
+    DWORD start = 1, end = 0;
+    SendMessageW(edit.Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 4u);
+}
+
+TEST_F(FormTest, EditReportsEveryChangeAndTakesDigitsOnlyWhenAsked) {
+    std::vector<std::wstring> changes;
+    TEdit edit(main.get(), {8, 8, 100, 21}, L"");
+    edit.OnChange = [&](TObject*) { changes.push_back(edit.Text()); };
+    edit.SetNumbersOnly(true);
+    ShowMain();
+    SetFocus(edit.Handle());
+    for (wchar_t c : {L'4', L'a', L'5', L' '}) SendMessageW(edit.Handle(), WM_CHAR, c, 1);
+    EXPECT_EQ(edit.Text(), L"45");
+    edit.SetText(L"");
+    EXPECT_EQ(changes, (std::vector<std::wstring>{L"4", L"45", L""}));
+    edit.SetNumbersOnly(false);
+    SendMessageW(edit.Handle(), WM_CHAR, L'a', 1);
+    EXPECT_EQ(edit.Text(), L"a");
+}
+
+TEST_F(FormTest, ProgressBarSwitchesToAMarqueeAndBack) {
+    TProgressBar bar(main.get(), {8, 32, 313, 25});
+    bar.SetMax(120);
+    bar.SetPosition(120);
+    ShowMain();
+    bar.SetStyle(TProgressBarStyle::pbstMarquee);
+    EXPECT_EQ(bar.Style(), TProgressBarStyle::pbstMarquee);
+    EXPECT_TRUE(GetWindowLongW(bar.Handle(), GWL_STYLE) & PBS_MARQUEE);
+    bar.SetStyle(TProgressBarStyle::pbstNormal);
+    EXPECT_EQ(bar.Style(), TProgressBarStyle::pbstNormal);
+    EXPECT_FALSE(GetWindowLongW(bar.Handle(), GWL_STYLE) & PBS_MARQUEE);
+    bar.SetPosition(0);
+    EXPECT_EQ(bar.Position(), 0);
 }
 
 // ---- Speed button ----

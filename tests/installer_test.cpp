@@ -54,6 +54,10 @@ std::wstring ShortcutPath() {
     return ShellFolder(CSIDL_PROGRAMS) + L"\\Tidewake.lnk";
 }
 
+std::wstring GuideShortcutPath() {
+    return ShellFolder(CSIDL_PROGRAMS) + L"\\Tidewake User Guide.lnk";
+}
+
 std::wstring WithoutTrailingSlash(std::wstring s) {
     while (!s.empty() && s.back() == L'\\') s.pop_back();
     return s;
@@ -238,6 +242,7 @@ protected:
         for (const wchar_t* name : {L"Tidewake.exe", L"data\\anhalten.exe", L"USER-GUIDE.txt"})
             EXPECT_FALSE(support::Exists(InstallDir() + L"\\" + name)) << forms::Narrow(name);
         EXPECT_FALSE(support::Exists(ShortcutPath()));
+        EXPECT_FALSE(support::Exists(GuideShortcutPath()));
         EXPECT_TRUE(Entries().empty());
     }
 };
@@ -264,6 +269,9 @@ TEST_F(Installer, InstallsForTheUserStartsAndUninstallsWithoutATrace) {
               support::Lower(InstallDir()));
     // No icon of the shortcut's own: it shows the program's.
     EXPECT_EQ(shortcut.icon, L"");
+    ASSERT_TRUE(support::Exists(GuideShortcutPath()));
+    EXPECT_EQ(support::Lower(ReadShortcut(GuideShortcutPath()).target),
+              support::Lower(InstallDir() + L"\\USER-GUIDE.txt"));
 
     {
         // The installed program with an agent folder of its own, away from the profile's.

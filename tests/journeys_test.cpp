@@ -357,6 +357,38 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
     CloseWithoutNotice();
 }
 
+// The check box's rectangle overlaps the top-left corner of the RaiDrive button, as the design
+// lays them out; the button lies over it, so its border stays whole, also once the box
+// repaints. Whole: that corner looks as the Close button's, which nothing overlaps.
+TEST_F(Journey, TheRaiDriveButtonKeepsItsBorderWhereTheCheckBoxOverlapsIt) {
+    Start();
+    HWND box = Child(L"Start RaiDrive automaticaly");
+    const RECT button = ScreenRect(Child(L"RaiDrive")), under = ScreenRect(box);
+    const RECT other = ScreenRect(Child(L"Close"));
+    RECT overlap;
+    ASSERT_TRUE(IntersectRect(&overlap, &button, &under));
+    ASSERT_EQ(overlap.left, button.left);
+    ASSERT_EQ(overlap.top, button.top);
+    ASSERT_EQ(button.bottom - button.top, other.bottom - other.top);
+    auto whole = [&](const Screenshot& s) {
+        for (int dy = 0; dy < overlap.bottom - overlap.top; ++dy)
+            for (int dx = 0; dx < overlap.right - overlap.left; ++dx)
+                if (s.At({button.left + dx, button.top + dy}) !=
+                    s.At({other.left + dx, other.top + dy}))
+                    return false;
+        return true;
+    };
+    Screenshot shot = Shot(main_, whole);
+    Keep(shot, main_, L"raidrive-button-border");
+    EXPECT_TRUE(whole(shot));
+
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    shot = Shot(main_, whole);
+    Keep(shot, main_, L"raidrive-button-border-after-the-box-repainted");
+    EXPECT_TRUE(whole(shot));
+    CloseWithoutNotice();
+}
+
 TEST_F(Journey, PathDialogApplyAndCancel) {
     const std::wstring companion = staged_ / L"mount.bat";
     support::WriteFile(companion, "@echo off\r\n");

@@ -7,15 +7,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "Agent.h"
 #include "ControllerFixture.h"
+#include "DailyUse.h"
 #include "Loopback.h"
 #include "MyFunctions.h"
 #include "Probe.h"
+#include "Screenshot.h"
 #include "Support.h"
 
 using namespace forms;
@@ -38,7 +41,7 @@ TEST(Probe, OutcomesOnLoopback) {
     } cases[] = {
         {"listening", L"127.0.0.1", answers.Port(), ProbeResult::Answers, false},
         {"listening, by name", L"localhost", answers.Port(), ProbeResult::Answers, false},
-        {"refused", L"127.0.0.1", closed, ProbeResult::NoAnswer, false},
+        {"refused", L"127.0.0.1", closed, ProbeResult::Refused, false},
         {"never accepted", L"127.0.0.1", hangs.Port(), ProbeResult::NoAnswer, true},
     };
     for (const Case& c : cases) {
@@ -63,7 +66,8 @@ TEST(Probe, CancelEndsAHangingAttempt) {
 
 TEST(Probe, ResultTexts) {
     EXPECT_EQ(ProbeResultText({ProbeResult::Answers, 3}), L"Answers (3 ms)");
-    EXPECT_EQ(ProbeResultText({ProbeResult::NoAnswer}), L"No answer");
+    EXPECT_EQ(ProbeResultText({ProbeResult::NoAnswer}), L"No answer within 1 s");
+    EXPECT_EQ(ProbeResultText({ProbeResult::Refused}), L"Refused");
     EXPECT_EQ(ProbeResultText({ProbeResult::UnknownHost}), L"Unknown host");
 }
 
@@ -394,12 +398,11 @@ TEST_F(Readiness, DiskThatNeverAnswersIsReportedAfterTheLongerWait) {
     Ticks(120);
     EXPECT_EQ(Form1->LabelStatus.Caption(), kNotAnswering);
     EXPECT_TRUE(Form1->LabelStatus.Visible());
-    EXPECT_EQ(Form1->ProgressBar1.Max(), 180);
-    EXPECT_EQ(Form1->ProgressBar1.Position(), 0);
     EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
     EXPECT_EQ(Indicator(), L"Off");
     Ticks(179);
     EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
+    EXPECT_EQ(Form1->SecondsLeft(), 1);
 
     support::Answer notice(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
     Ticks(1);
@@ -415,6 +418,89 @@ TEST_F(Readiness, DiskThatNeverAnswersIsReportedAfterTheLongerWait) {
     EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
     EXPECT_FALSE(support::ProcessIds(agent::kExecutable).empty());
     EXPECT_EQ(companion.Running(), 0u);
+}
+
+// The moments of a boot that the disk never answers, as the window and the notification area
+// show them: the bar does not jump back when the longer wait begins, it moves without a position
+// while it lasts, and it is empty after the warning; the icon then has a state of its own.
+TEST_F(Readiness, NotAnsweringAsTheWindowAndTheTrayShowIt) {
+    const std::uint16_t port = support::ClosedPort();
+    support::WriteFile(SettingsFile(), "[LinkStation]\r\nHost=127.0.0.1\r\nPort=" +
+                                           std::to_string(port) + "\r\n[General]\r\nTray=1\r\n");
+    std::unique_ptr<DailyUse> daily;
+    Start([&] { daily = std::make_unique<DailyUse>(*Form1, CommandLine{}); });
+    ASSERT_NE(daily->Tray(), nullptr);
+    SendMessageW(Form1->Button1.Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(Form1->LabelStatus.Caption(), kBooting);
+
+    struct Moment {
+        const char* name;
+        int tick;  // after the press
+        int position, max;
+        bool marquee;
+        const wchar_t* indicator;
+        PowerState tray;
+        std::wstring tip;
+    };
+    const Moment moments[] = {
+        {"booting", 119, 119, 120, false, L"Off", PowerState::Booting,
+         L"Tidewake - LinkStation is booting up... 0:01 left"},
+        {"longer wait begins", 120, 120, 120, true, L"Off", PowerState::Booting,
+         L"Tidewake - LinkStation is not answering yet... warning in 3:00"},
+        {"longer wait", 150, 120, 120, true, L"Off", PowerState::Booting,
+         L"Tidewake - LinkStation is not answering yet... warning in 2:30"},
+        {"after the warning", 300, 0, 120, false, L"Off", PowerState::NotAnswering,
+         L"Tidewake - LinkStation does not answer at 127.0.0.1"},
+    };
+    int ticked = 0;
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.name);
+        std::optional<support::Answer> warning;
+        if (m.tick == 300)
+            warning.emplace(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
+        for (; ticked < m.tick; ++ticked)
+            SendMessageW(Form1->Handle(), WM_TIMER, reinterpret_cast<WPARAM>(&Form1->Timer1), 0);
+        if (warning) ASSERT_TRUE(warning->Done());
+        EXPECT_EQ(Form1->ProgressBar1.Position(), m.position);
+        EXPECT_EQ(Form1->ProgressBar1.Max(), m.max);
+        EXPECT_EQ(Form1->ProgressBar1.Style() == TProgressBarStyle::pbstMarquee, m.marquee);
+        EXPECT_EQ(Indicator(), m.indicator);
+        EXPECT_EQ(daily->Tray()->State(), m.tray);
+        EXPECT_EQ(daily->Tray()->Tip(), m.tip);
+        // Painted at once during a wait, where handling messages would let the window's timer
+        // tick; after it, by the message loop once the warning has gone.
+        if (Form1->Timer1.Interval() == 0)
+            support::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        else
+            RedrawWindow(Form1->Handle(), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        driver::Screenshot::Of(Form1->Handle())
+            .Save(L"not-answering-" + std::to_wstring(m.tick) + L"-ticks");
+    }
+    EXPECT_EQ(Form1->Button1.Caption(), L"Shutdown LinkStation");
+    // The shutdown that follows is an ordinary one.
+    SendMessageW(Form1->Button1.Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(daily->Tray()->State(), PowerState::ShuttingDown);
+    EXPECT_EQ(Form1->ProgressBar1.Style(), TProgressBarStyle::pbstNormal);
+    EXPECT_EQ(Form1->ProgressBar1.Position(), 360);
+    daily.reset();
+}
+
+// An answer during the longer wait ends it as a boot that went as planned.
+TEST_F(Readiness, AnAnswerDuringTheLongerWaitEndsItWithAFullBar) {
+    const std::uint16_t port = support::ClosedPort();
+    SetAddress(port);
+    Start();
+    Form1->Button1.Click();
+    Ticks(130);
+    ASSERT_EQ(Form1->ProgressBar1.Style(), TProgressBarStyle::pbstMarquee);
+    const Loopback disk(Loopback::Kind::Answers, port);
+    Ticks(1);
+    ASSERT_TRUE(support::PumpUntil([] { return Form1->Timer1.Interval() == 0; }));
+    EXPECT_EQ(Form1->ProgressBar1.Style(), TProgressBarStyle::pbstNormal);
+    EXPECT_EQ(Form1->ProgressBar1.Position(), Form1->ProgressBar1.Max());
+    EXPECT_FALSE(Form1->LabelStatus.Visible());
+    EXPECT_EQ(Indicator(), L"On");
 }
 
 // The disk stops answering long before it has parked: the wait, not the network, decides.
@@ -433,6 +519,8 @@ TEST_F(Readiness, ShutdownWaitLeavesTheIndicatorAlone) {
     Ticks(1);
     ASSERT_TRUE(ProbedAgain());
     EXPECT_TRUE(Tooltip().starts_with(L"No answer since ")) << Narrow(Tooltip());
+    EXPECT_TRUE(Tooltip().ends_with(L" (the indicator is held until the shutdown wait ends)"))
+        << Narrow(Tooltip());
     EXPECT_EQ(Indicator(), L"On");
     Ticks(359);
     EXPECT_EQ(Indicator(), L"Off");

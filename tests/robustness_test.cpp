@@ -821,7 +821,7 @@ TEST_F(Sweep, StartFaults) {
     };
     const Fault faults[] = {
         {"support file in neither folder", agent::kSupportFiles[1], std::nullopt,
-         L"File \"nasexo.dll\" is missing!"},
+         L"File \"nasexo.dll\" is missing in \""},
         {"agent that exits at once", agent::kSupportFiles[2], "[Agent]\r\nName=\r\n",
          L"\"REDodovevar.exe\" ended right after its start"},
         {"start that the system refuses", agent::kExecutable, "not a program",

@@ -132,6 +132,8 @@ TRAY_STATES = {
     "trayboot": ((200, 130, 0), (236, 166, 0), (255, 200, 40)),
     "trayon": ((0, 128, 0), (0, 170, 0), (60, 210, 60)),
     "traydown": ((190, 0, 0), (230, 30, 30), (255, 90, 90)),
+    # The agent runs, but the LinkStation does not answer.
+    "traysilent": ((110, 40, 150), (150, 70, 190), (190, 120, 230)),
 }
 
 

@@ -65,6 +65,12 @@ int Screenshot::Count(const RECT& screen, COLORREF colour) const {
     return n;
 }
 
+COLORREF Screenshot::At(POINT screen) const {
+    if (!PtInRect(&rect_, screen)) return RGB(0, 0, 0);
+    const std::uint32_t p = pixels_[(screen.y - rect_.top) * width_ + (screen.x - rect_.left)];
+    return RGB(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+}
+
 bool Screenshot::Solid(const RECT& screen, COLORREF colour) const {
     RECT inside;
     if (!IntersectRect(&inside, &screen, &rect_) || !EqualRect(&inside, &screen)) return false;

@@ -19,6 +19,8 @@ public:
 
     // How many pixels of exactly that colour lie in the rectangle (screen coordinates).
     int Count(const RECT& screen, COLORREF colour) const;
+    // The colour at that point (screen coordinates); black outside the picture.
+    COLORREF At(POINT screen) const;
     // Whether the rectangle (screen coordinates) lies in the picture and is of that colour alone.
     bool Solid(const RECT& screen, COLORREF colour) const;
     // Written as <build>\screenshots\<name>.png.
