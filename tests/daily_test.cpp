@@ -457,11 +457,11 @@ TEST_F(Daily, ClicksOnTheIconShowAndHideTheWindowAndMinimisingHidesIt) {
     EXPECT_TRUE(daily_->InFront());
 
     // A click on a balloon shows the window too, and never hides it.
-    ShowWindow(Main(), SW_MINIMIZE);
+    Application.Minimize();
     EXPECT_TRUE(PumpUntil([] { return !IsWindowVisible(Main()); }));
     TrayMouse(NIN_BALLOONUSERCLICK);
     EXPECT_TRUE(IsWindowVisible(Main()));
-    EXPECT_FALSE(IsIconic(Main()));
+    EXPECT_FALSE(Application.Minimized());
     TrayMouse(NIN_BALLOONUSERCLICK);
     EXPECT_TRUE(daily_->InFront());
 }
