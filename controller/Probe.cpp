@@ -219,7 +219,7 @@ std::optional<ProbeOutcome> AsyncProbe::Received(WPARAM wp, LPARAM lp) {
     received_ = true;
     const auto result = static_cast<ProbeResult>(lp & 0xFF);
     if (result != ProbeResult::Answers && result != ProbeResult::NoAnswer &&
-        result != ProbeResult::UnknownHost)
+        result != ProbeResult::UnknownHost && result != ProbeResult::Refused)
         return std::nullopt;
     return ProbeOutcome{result, static_cast<DWORD>(lp >> 8)};
 }

@@ -107,6 +107,13 @@ bool TickPending() {
     return PeekMessageW(&m, Form1->Handle(), WM_TIMER, WM_TIMER, PM_NOREMOVE) != 0;
 }
 
+// Handles the one tick that is due, as the message loop would; on a loaded machine a loop that
+// handles everything could meet the next second's tick as well.
+void HandlePendingTick() {
+    MSG m;
+    if (PeekMessageW(&m, Form1->Handle(), WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageW(&m);
+}
+
 bool BoldFont(HWND w) {
     LOGFONTW lf{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)), sizeof lf, &lf);
@@ -506,7 +513,7 @@ TEST_F(MainWindow, PressDuringAWaitTurnsItAroundAtTheTimersRhythm) {
     EXPECT_EQ(Now(),
               (Look{L"Shutdown LinkStation", true, L"On", clRed, clGreen, 120, 0, kBooting, 1000}));
     EXPECT_TRUE(TickPending()) << "the power-on restarted the timer";
-    Application.ProcessMessages();
+    HandlePendingTick();
     EXPECT_EQ(Form1->ProgressBar1.Position(), 1);
 
     Ticks(30);
@@ -516,7 +523,7 @@ TEST_F(MainWindow, PressDuringAWaitTurnsItAroundAtTheTimersRhythm) {
     EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
                            kShuttingDown, 1000}));
     EXPECT_TRUE(TickPending()) << "the shutdown restarted the timer";
-    Application.ProcessMessages();
+    HandlePendingTick();
     EXPECT_EQ(Form1->ProgressBar1.Position(), 359);
     EXPECT_TRUE(ProcessIds(agent::kExecutable).empty());
 }

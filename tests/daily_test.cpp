@@ -94,7 +94,8 @@ TEST(CommandLineParse, SwitchesAndWhatIsRefused) {
 }
 
 // With every character 6 pixels wide and a tab stop every 48: "/status" ends at 42 and needs
-// two tabs to reach 96, where "/poweron" (48, on a stop) and "/minimized" (60) need one.
+// two tabs to reach 96, where "/poweron" (48, on a stop) and "/minimized" (60) need one; a
+// description's second line starts there too.
 TEST(CommandLineParse, TheErrorTextSaysWhatIsWrongAndListsTheSwitchesInColumns) {
     const auto width = [](const std::wstring& s) { return static_cast<int>(s.size()) * 6; };
     const std::wstring unknown = CommandLineErrorText({.invalid = L"/bogus"}, 48, width);
@@ -103,7 +104,8 @@ TEST(CommandLineParse, TheErrorTextSaysWhatIsWrongAndListsTheSwitchesInColumns) 
          {L"\n/poweron\tpresses \"Power On LinkStation\" if the button offers it\n",
           L"\n/shutdown\tpresses \"Shutdown LinkStation\" if the button offers it\n",
           L"\n/minimized\tstarts minimised, or in the notification area\n",
-          L"\n/status\t\texit code 0 when the agent runs, 1 when it does not\n"})
+          L"\n/status\t\texit code 0 when the agent runs, 1 when it does not, 2 when it runs\n"
+          L"\t\tbut the LinkStation at the address set does not answer\n"})
         EXPECT_NE(unknown.find(line), std::wstring::npos) << Narrow(line);
 
     const std::wstring clash =
@@ -612,7 +614,8 @@ TEST_F(Daily, NoPressComesThroughDuringAStop) {
         for (int i = 0; i < 200 && !popup; ++i, Sleep(50)) popup = OwnPopup();
         if (popup) {
             const auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
-            powerItem = GetMenuState(menu, 0, MF_BYPOSITION);
+            // Below "Show Tidewake".
+            powerItem = GetMenuState(menu, 1, MF_BYPOSITION);
             PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
         }
         DeleteFileW(hold.c_str());
@@ -671,7 +674,7 @@ TEST_F(Daily, TheIconFollowsAnAgentEndedFromOutside) {
     support::KillAll(agent::kExecutable);
     EXPECT_TRUE(PumpUntil([this] { return daily_->Tray()->State() == PowerState::ShuttingDown; },
                           std::chrono::seconds(2)));
-    EXPECT_TRUE(daily_->Tray()->Tip().starts_with(L"Linkstation is shutting down..."))
+    EXPECT_TRUE(daily_->Tray()->Tip().starts_with(L"Tidewake - Linkstation is shutting down..."))
         << Narrow(daily_->Tray()->Tip());
 }
 

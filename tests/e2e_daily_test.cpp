@@ -39,7 +39,8 @@ int WindowsOf(DWORD pid, const std::wstring& caption) {
             auto* c = reinterpret_cast<Count*>(p);
             DWORD owner = 0;
             GetWindowThreadProcessId(h, &owner);
-            if (owner == c->pid && driver::Text(h) == c->caption) ++c->n;
+            if (owner == c->pid && !support::IsTaskbarEntry(h) && driver::Text(h) == c->caption)
+                ++c->n;
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&c));
