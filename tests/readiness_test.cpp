@@ -564,16 +564,17 @@ TEST_F(Readiness, CloseSavesTheSettingsAsWithoutTheFeature) {
     Start();
     Form1->Close();
     Stop();
-    const std::string saved = support::ReadFile(SettingsFile());
-    EXPECT_EQ(saved.find("LinkStation"), std::string::npos) << saved;
+    const std::wstring saved = support::FileText(SettingsFile());
+    EXPECT_NE(saved.find(L"[RaiDrive]"), std::wstring::npos) << Narrow(saved);
+    EXPECT_EQ(saved.find(L"LinkStation"), std::wstring::npos) << Narrow(saved);
 
     SetAddress(445);
     Start();
     Form1->Close();
     Stop();
-    const std::string kept = support::ReadFile(SettingsFile());
-    EXPECT_NE(kept.find("Host=127.0.0.1"), std::string::npos) << kept;
-    EXPECT_NE(kept.find("Port=445"), std::string::npos) << kept;
+    const std::wstring kept = support::FileText(SettingsFile());
+    EXPECT_NE(kept.find(L"Host=127.0.0.1"), std::wstring::npos) << Narrow(kept);
+    EXPECT_NE(kept.find(L"Port=445"), std::wstring::npos) << Narrow(kept);
 }
 
 }  // namespace

@@ -30,15 +30,6 @@ protected:
 
 using support::Topmost;
 
-// The file as text: UTF-16 after a byte-order mark, else single-byte.
-std::wstring FileText(const std::wstring& path) {
-    const std::string bytes = support::ReadFile(path);
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
-        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2),
-                            (bytes.size() - 2) / 2);
-    return std::wstring(bytes.begin(), bytes.end());
-}
-
 // Blank lines carry nothing for the private-profile functions; drop them before comparing.
 std::wstring WithoutBlankLines(std::wstring text) {
     for (size_t at; (at = text.find(L"\r\n\r\n")) != std::wstring::npos;) text.erase(at, 2);
@@ -47,7 +38,7 @@ std::wstring WithoutBlankLines(std::wstring text) {
 }
 
 std::wstring Settings::SavedEntries() {
-    return WithoutBlankLines(FileText(SettingsFile()));
+    return WithoutBlankLines(support::FileText(SettingsFile()));
 }
 
 // RaiDrive where the program looks for it by default, removed again at the end.

@@ -60,6 +60,14 @@ std::string ReadFile(const std::wstring& path) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+std::wstring FileText(const std::wstring& path) {
+    const std::string bytes = ReadFile(path);
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2),
+                            (bytes.size() - 2) / 2);
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
 bool Exists(const std::wstring& path) {
     std::error_code ec;
     return fs::exists(path, ec);

@@ -48,6 +48,8 @@ private:
 
 void WriteFile(const std::wstring& path, const std::string& bytes);
 std::string ReadFile(const std::wstring& path);
+// The file as text: UTF-16 after a byte-order mark, else single-byte.
+std::wstring FileText(const std::wstring& path);
 bool Exists(const std::wstring& path);
 void CopyInto(const std::wstring& from, const std::wstring& folder);
 
