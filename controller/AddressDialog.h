@@ -6,6 +6,7 @@
 
 #include "Forms.h"
 #include "LinkStationAddress.h"
+#include "Messages.h"
 #include "Probe.h"
 #include "Unit1.h"
 
@@ -34,7 +35,6 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
-    static constexpr UINT kTestedMessage = WM_APP + 1;
     // The address in the fields; none when they are refused, after saying why and putting the
     // focus on the field at fault.
     std::optional<LinkStationAddress> FieldsAddress();

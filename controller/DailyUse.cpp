@@ -7,6 +7,7 @@
 #include "AutoStart.h"
 #include "Guards.h"
 #include "IniFile.h"
+#include "Messages.h"
 #include "MyFunctions.h"
 
 using namespace forms;
@@ -14,12 +15,6 @@ using namespace forms;
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x7444;
-// Handed-over commands and the press asked for at the start run from the message loop, so that
-// whoever asked is not kept waiting by a notice.
-constexpr UINT kRemoteMessage = WM_APP + 2;
-// A minimised start is hidden only once its first activation has run: a hidden window is
-// never activated.
-constexpr UINT kHideMessage = WM_APP + 3;
 constexpr wchar_t kTraySection[] = L"General";
 constexpr wchar_t kTrayKey[] = L"Tray";
 enum TrayCommand : UINT { kTrayPower = 1, kTrayShow, kTrayExit };
@@ -129,9 +124,8 @@ LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
     }
     }
     const LRESULT result = DefSubclassProc(window, msg, wp, lp);
-    if (msg == WM_TIMER || msg == WM_COMMAND || msg == WM_ACTIVATE ||
-        msg == TForm1::kProbeDoneMessage || msg == TForm1::kAgentEndedMessage ||
-        msg == WM_POWERBROADCAST)
+    if (msg == WM_TIMER || msg == WM_COMMAND || msg == WM_ACTIVATE || msg == kProbeDoneMessage ||
+        msg == kAgentEndedMessage || msg == WM_POWERBROADCAST)
         Changed();
     return result;
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "Messages.h"
+
 // NotAnswering: between waits, the agent runs but the LinkStation at its address does not answer.
 enum class PowerState { Off, Booting, On, ShuttingDown, NotAnswering };
 
@@ -34,7 +36,7 @@ class TrayIcon {
 public:
     // What the shell sends the owner window for clicks on the icon and its balloon (lParam: the
     // mouse message, or NIN_BALLOONUSERCLICK).
-    static constexpr UINT kCallbackMessage = WM_APP + 1;
+    static constexpr UINT kCallbackMessage = kTrayCallbackMessage;
     // Broadcast by the shell when it starts anew: every icon must be added again.
     static UINT TaskbarCreated();
 

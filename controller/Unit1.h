@@ -4,6 +4,7 @@
 #include "AgentWatch.h"
 #include "Forms.h"
 #include "LinkStationAddress.h"
+#include "Messages.h"
 #include "Probe.h"
 #include "ShippedStopper.h"
 
@@ -66,10 +67,6 @@ public:
     int SecondsLeft() const;
 
     static std::wstring SettingsPath();
-    // Posted to the window when a probe of the LinkStation has its outcome.
-    static constexpr UINT kProbeDoneMessage = WM_APP + 4;
-    // Posted to the window when the agent it watches has ended.
-    static constexpr UINT kAgentEndedMessage = WM_APP + 5;
     // Where the LinkStation answers; an empty host means that it is never asked.
     const LinkStationAddress& LinkStation() const { return linkStation_; }
     void SetLinkStationAddress(const LinkStationAddress& address);

@@ -700,7 +700,7 @@ TEST_F(Daily, HandedOverCommandsPressOnlyWhatTheButtonOffers) {
     wchar_t close[] = L"close";
     COPYDATASTRUCT other{RemoteCommandData(RemoteCommand::Show).dwData, sizeof close - 2, close};
     EXPECT_FALSE(SendMessageW(Main(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other)));
-    PostMessageW(Main(), WM_APP + 2, 7, 0);
+    PostMessageW(Main(), kRemoteMessage, 7, 0);
     Application.ProcessMessages();
     EXPECT_FALSE(Application.Terminated);
 

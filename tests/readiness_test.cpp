@@ -313,7 +313,7 @@ TEST_F(Readiness, AnOutcomeThatWasNotAskedForChangesNothing) {
         if (c.booting) Form1->Button1.Click();
         const std::wstring tip = Tooltip();
         for (WPARAM number : {WPARAM{0}, WPARAM{1}, WPARAM{2}, WPARAM{1000}})
-            PostMessageW(Form1->Handle(), TForm1::kProbeDoneMessage, number, answered);
+            PostMessageW(Form1->Handle(), kProbeDoneMessage, number, answered);
         Application.ProcessMessages();
         EXPECT_EQ(Indicator(), L"Off");
         EXPECT_EQ(Tooltip(), tip);
