@@ -5,11 +5,10 @@
 set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 install_missing
+[ -z "${DISPLAY:-}" ] && on_private_display "$0" "$@"
+headless=${TIDEWAKE_PRIVATE_DISPLAY:-0}
 build_all
 trap stop_all EXIT
-headless=0
-[ -z "${DISPLAY:-}" ] && headless=1
-start_display
 start_wine
 STAGE="$BUILD/stage"
 rm -rf "$STAGE" && cp -r "$TIDEWAKE_DIST" "$STAGE"

@@ -10,7 +10,7 @@
 #include "MyFunctions.h"
 #include "PeImports.h"
 #include "Process.h"
-#include "Support.h"
+#include "Toolkit.h"
 
 #include <windows.h>
 #include <psapi.h>

@@ -6,6 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../tools/setup.sh"
 install_missing
+on_private_display "$0" "$@"
 # Only what is measured, so a half-done change elsewhere does not stop the benchmark.
 [ -f "$BUILD/build.ninja" ] || build_all
 source "$BUILD/build-info.sh"
@@ -13,7 +14,6 @@ log="$BUILD/bench-build.log"
 cmake --build "$BUILD" --target Tidewake anhalten agent_stage bench_nothing bench_window \
     bench_measure >"$log" 2>&1 || { cat "$log"; exit 1; }
 trap stop_all EXIT
-TIDEWAKE_OWN_DISPLAY=1 start_display
 start_wine
 out="$BUILD/bench/results.txt"
 # Output through a file: Wine's desktop process would hold a pipe open.

@@ -3,19 +3,14 @@
 # a user's action costs nothing at start-up.
 function(delay_load name)
     add_library(${name}_delayed INTERFACE)
-    if(MINGW)
-        set(dir ${CMAKE_BINARY_DIR}/delayload)
-        list(JOIN ARGN "\n" exports)
-        file(WRITE ${dir}/${name}.def "LIBRARY ${name}.dll\nEXPORTS\n${exports}\n")
-        add_custom_command(OUTPUT ${dir}/lib${name}_delayed.a
-                           COMMAND ${CMAKE_DLLTOOL} --input-def ${dir}/${name}.def
-                                   --output-delaylib ${dir}/lib${name}_delayed.a
-                           DEPENDS ${dir}/${name}.def VERBATIM)
-        add_custom_target(${name}_delaylib DEPENDS ${dir}/lib${name}_delayed.a)
-        add_dependencies(${name}_delayed ${name}_delaylib)
-        target_link_libraries(${name}_delayed INTERFACE ${dir}/lib${name}_delayed.a)
-    else()
-        target_link_libraries(${name}_delayed INTERFACE ${name} delayimp)
-        target_link_options(${name}_delayed INTERFACE /DELAYLOAD:${name}.dll)
-    endif()
+    set(dir ${CMAKE_BINARY_DIR}/delayload)
+    list(JOIN ARGN "\n" exports)
+    file(WRITE ${dir}/${name}.def "LIBRARY ${name}.dll\nEXPORTS\n${exports}\n")
+    add_custom_command(OUTPUT ${dir}/lib${name}_delayed.a
+                       COMMAND ${CMAKE_DLLTOOL} --input-def ${dir}/${name}.def
+                               --output-delaylib ${dir}/lib${name}_delayed.a
+                       DEPENDS ${dir}/${name}.def VERBATIM)
+    add_custom_target(${name}_delaylib DEPENDS ${dir}/lib${name}_delayed.a)
+    add_dependencies(${name}_delayed ${name}_delaylib)
+    target_link_libraries(${name}_delayed INTERFACE ${dir}/lib${name}_delayed.a)
 endfunction()

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cmath>
 #include <memory>
 
 #include "Guards.h"
@@ -63,8 +64,8 @@ ProbeResult Connect(const ADDRINFOEXW& address, double deadline, HANDLE cancel) 
         return error == WSAECONNREFUSED ? ProbeResult::Refused : ProbeResult::NoAnswer;
     const double left = deadline - NowMs();
     const HANDLE events[] = {connected.get(), cancel};
-    const DWORD woken = WaitForMultipleObjects(cancel ? 2 : 1, events, FALSE,
-                                               left > 0 ? static_cast<DWORD>(left + 0.5) : 0);
+    const DWORD woken = WaitForMultipleObjects(
+        cancel ? 2 : 1, events, FALSE, left > 0 ? static_cast<DWORD>(std::lround(left)) : 0);
     if (woken != WAIT_OBJECT_0) return ProbeResult::NoAnswer;
     WSANETWORKEVENTS happened{};
     if (WSAEnumNetworkEvents(socket.get(), connected.get(), &happened) != 0 ||
@@ -124,7 +125,7 @@ ProbeOutcome ProbeOnce(const std::wstring& host, std::uint16_t port, DWORD timeo
         }
         const ProbeResult tried = Connect(*address, now + (deadline - now) / left, cancel);
         if (tried == ProbeResult::Answers)
-            return {ProbeResult::Answers, static_cast<DWORD>(NowMs() - start + 0.5)};
+            return {ProbeResult::Answers, static_cast<DWORD>(std::lround(NowMs() - start))};
         if (tried != ProbeResult::Refused) result = ProbeResult::NoAnswer;
     }
     return {result};
@@ -207,7 +208,8 @@ bool AsyncProbe::Start(const std::wstring& host, std::uint16_t port) {
         shared_->busy = false;
         return false;
     }
-    job.release();
+    // The worker owns the job now.
+    static_cast<void>(job.release());
     CloseHandle(worker);
     ++started_;
     received_ = false;

@@ -51,7 +51,7 @@ public:
     struct Shared;
 
 private:
-    static DWORD WINAPI Work(void* job);
+    static DWORD WINAPI Work(void* parameter);
     std::shared_ptr<Shared> shared_;
     UINT message_;
     // The number of the last probe started, and whether its outcome has come.

@@ -221,8 +221,9 @@ void TControl::FontTheHint() {
     NONCLIENTMETRICSW metrics{sizeof metrics};
     if (!forDpi || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, Dpi())) {
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        metrics.lfStatusFont.lfHeight =
-            MulDiv(metrics.lfStatusFont.lfHeight, Dpi(), DpiOfWindow(nullptr));
+        metrics.lfStatusFont.lfHeight = MulDiv(metrics.lfStatusFont.lfHeight,
+                                               static_cast<int>(Dpi()),
+                                               static_cast<int>(DpiOfWindow(nullptr)));
     }
     hintFont_.reset(CreateFontIndirectW(&metrics.lfStatusFont));
     SendMessageW(hintWindow_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(hintFont_.get()), FALSE);
@@ -717,7 +718,7 @@ bool TOpenDialog::Execute() {
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
     ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
     if (!GetOpenFileNameW(&ofn)) return false;
-    FileName = buffer.c_str();
+    FileName = buffer.substr(0, buffer.find(L'\0'));
     return true;
 }
 

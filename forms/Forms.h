@@ -480,6 +480,6 @@ extern TApplication Application;
 bool StyleServicesEnabled();
 // UTF-8 to UTF-16 and back, for what std::exception carries.
 std::wstring Widen(const std::string& s);
-std::string Narrow(const std::wstring& s);
+std::string Narrow(const std::wstring& w);
 
 }  // namespace forms

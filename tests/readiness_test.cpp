@@ -309,7 +309,9 @@ TEST_F(Readiness, AnOutcomeThatWasNotAskedForChangesNothing) {
         SCOPED_TRACE(c.name);
         if (c.hostSet) SetAddress(support::ClosedPort());
         Start();
-        if (c.hostSet) ASSERT_TRUE(Probed());
+        if (c.hostSet) {
+            ASSERT_TRUE(Probed());
+        }
         if (c.booting) Form1->Button1.Click();
         const std::wstring tip = Tooltip();
         for (WPARAM number : {WPARAM{0}, WPARAM{1}, WPARAM{2}, WPARAM{1000}})
@@ -460,7 +462,9 @@ TEST_F(Readiness, NotAnsweringAsTheWindowAndTheTrayShowIt) {
             warning.emplace(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
         for (; ticked < m.tick; ++ticked)
             SendMessageW(Form1->Handle(), WM_TIMER, reinterpret_cast<WPARAM>(&Form1->Timer1), 0);
-        if (warning) ASSERT_TRUE(warning->Done());
+        if (warning) {
+            ASSERT_TRUE(warning->Done());
+        }
         EXPECT_EQ(Form1->ProgressBar1.Position(), m.position);
         EXPECT_EQ(Form1->ProgressBar1.Max(), m.max);
         EXPECT_EQ(Form1->ProgressBar1.Style() == TProgressBarStyle::pbstMarquee, m.marquee);

@@ -1,5 +1,5 @@
-# Sourced by run.sh and test.sh: installs what is missing, builds, and owns a private
-# Wine prefix and Xvfb display for this build folder.
+# Sourced by run.sh and test.sh: installs what is missing, builds (also with clang and
+# clang-tidy), and owns a private Wine prefix and Xvfb display for this build folder.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Another build folder (with its own dist/, prefix and display) may be named for side work.
@@ -7,7 +7,7 @@ BUILD="${TIDEWAKE_BUILD:-$ROOT/build}"
 # The Debian packages it may install.
 PACKAGES=(cmake ninja-build clang-format g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           mingw-w64-x86-64-dev googletest wine wine64 fonts-wine xvfb x11-utils xauth imagemagick
-          wixl)
+          wixl clang clang-tidy lld)
 
 install_missing() {
     local missing=()
@@ -33,28 +33,47 @@ build_all() {
     source "$BUILD/build-info.sh"
 }
 
+# The "clang" preset in $BUILD/clang: the programs built again by clang for the same target,
+# without the tests, and clang-tidy over the product's code; a warning or finding fails it.
+build_with_clang() {
+    cmake --preset clang -S "$ROOT" -B "$BUILD/clang" -DDIST_DIR="$BUILD/clang/dist" >/dev/null
+    cmake --build "$BUILD/clang"
+}
+
+# The same in the background at low priority, beside the gcc build and the tests; its output
+# goes to $BUILD/clang.log, shown if it fails.
+start_clang_check() {
+    mkdir -p "$BUILD"
+    # A process group of its own, so that stop_all can end all of it.
+    set -m
+    (renice -n 10 -p "$BASHPID" >/dev/null && build_with_clang) >"$BUILD/clang.log" 2>&1 &
+    CLANG_JOB=$!
+    set +m
+}
+
+finish_clang_check() {
+    local rc=0
+    wait "$CLANG_JOB" || rc=$?
+    CLANG_JOB=
+    [ $rc -eq 0 ] && return 0
+    cat "$BUILD/clang.log" >&2
+    echo "The clang build or clang-tidy failed (above; the log is $BUILD/clang.log)" >&2
+    return $rc
+}
+
 # Private Wine prefix inside the build folder; never the user's own.
 export WINEPREFIX="$BUILD/wineprefix"
 export WINEDEBUG=-all
 export WINEARCH=win64
 
-start_display() {
-    if [ -n "${DISPLAY:-}" ] && [ "${TIDEWAKE_OWN_DISPLAY:-0}" = 0 ]; then return 0; fi
+# on_private_display "$0" "$@" runs the calling script again on a display of its own: xvfb-run
+# starts a private Xvfb (a free display number, an X authority of its own, no TCP) and stops it
+# when the script ends. In that second run it returns at once.
+on_private_display() {
+    [ -n "${TIDEWAKE_PRIVATE_DISPLAY:-}" ] && return 0
     mkdir -p "$BUILD"
-    local numberFile="$BUILD/xvfb.display"
-    rm -f "$numberFile"
-    # Xvfb picks a free display itself and writes its number.
-    Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$numberFile" >"$BUILD/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 100); do
-        if [ -s "$numberFile" ]; then
-            export DISPLAY=":$(head -n1 "$numberFile")"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "Xvfb did not start" >&2
-    return 1
+    TIDEWAKE_PRIVATE_DISPLAY=1 exec xvfb-run -a -e "$BUILD/xvfb.log" \
+        -s "-screen 0 1920x1080x24" "$BASH" "$@"
 }
 
 start_wine() {
@@ -82,5 +101,8 @@ start_wine() {
 
 stop_all() {
     wineserver -k >/dev/null 2>&1 || true
-    if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+    if [ -n "${CLANG_JOB:-}" ]; then
+        kill -- -"$CLANG_JOB" 2>/dev/null || true
+        wait "$CLANG_JOB" 2>/dev/null || true
+    fi
 }
