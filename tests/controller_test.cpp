@@ -2,6 +2,7 @@
 // the first activation, the power cycle with the stand-in agent and the real stopper, and the
 // notices it raises.
 #include "ControllerFixture.h"
+#include "Driver.h"
 
 #include "AddressDialog.h"
 #include "Agent.h"
@@ -507,8 +508,8 @@ TEST_F(MainWindow, PressDuringAWaitTurnsItAroundAtTheTimersRhythm) {
     Form1->Button1.Click();
     ASSERT_EQ(Form1->ProgressBar1.Position(), 360);
     Ticks(100);
-    Sleep(1300);
-    ASSERT_TRUE(TickPending());
+    // Waited for without handling it.
+    ASSERT_TRUE(driver::Poll(TickPending, 5000));
     Form1->Button1.Click();
     EXPECT_EQ(Now(),
               (Look{L"Shutdown LinkStation", true, L"On", clRed, clGreen, 120, 0, kBooting, 1000}));
@@ -517,8 +518,8 @@ TEST_F(MainWindow, PressDuringAWaitTurnsItAroundAtTheTimersRhythm) {
     EXPECT_EQ(Form1->ProgressBar1.Position(), 1);
 
     Ticks(30);
-    Sleep(1300);
-    ASSERT_TRUE(TickPending());
+    // Waited for without handling it.
+    ASSERT_TRUE(driver::Poll(TickPending, 5000));
     Form1->Button1.Click();
     EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
                            kShuttingDown, 1000}));
