@@ -51,6 +51,8 @@ constexpr DWORD kStopperWaitMs = 10000;
 constexpr DWORD kAgentStartWaitMs = 250;
 
 const TFont kSmall{L"Tahoma", -9};
+// The design's left edges of the two labels that follow another on their line.
+constexpr int kIndicatorLeft = 176, kWebLinkLeft = 86;
 
 TFont Styled(TFont f, TColor color, bool bold = false, bool underline = false) {
     f.Color = color;
@@ -125,10 +127,10 @@ TForm1::TForm1()
       CloseBtn(this, {264, 118, 57, 25}, L"Close"),
       LabelStatus(this, {200, 2, 37, 13}, L"Status", Styled({}, clWhite, true)),
       Label1(this, {12, 8, 157, 13}, L"Linkstation seems to be powered", {}),
-      LabelAnAus(this, {176, 8, 16, 13}, L"Off", Styled({}, clBlue, true)),
+      LabelAnAus(this, {kIndicatorLeft, 8, 16, 13}, L"Off", Styled({}, clBlue, true)),
       StayOnTopBtn(this, {289, 2, 32, 24}),
       Label3(this, {28, 132, 49, 11}, kMakersCredit, Styled(kSmall, clGray)),
-      Label2(this, {86, 132, 79, 11}, std::wstring(kMakersWebAddress).substr(8),
+      Label2(this, {kWebLinkLeft, 132, 79, 11}, std::wstring(kMakersWebAddress).substr(8),
              Styled(kSmall, clBlue, false, true)),
       Timer1(this, 0),
       ProbeTimer(this, 0) {
@@ -167,7 +169,7 @@ void TForm1::Rescaled() {
         const TLabel& first;
         TLabel& next;
         int designLeft;
-    } lines[] = {{Label1, LabelAnAus, 176}, {Label3, Label2, 86}};
+    } lines[] = {{Label1, LabelAnAus, kIndicatorLeft}, {Label3, Label2, kWebLinkLeft}};
     for (const auto& [first, next, designLeft] : lines)
         next.SetLeft(
             std::max(ScaleValue(designLeft), first.Left() + first.Reach() + ScaleValue(kGap)));

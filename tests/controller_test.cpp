@@ -102,6 +102,18 @@ int TextWidth(const TControl& c) {
     return size.cx;
 }
 
+// The main window's controls by their names in the layout table.
+std::vector<std::pair<const char*, TControl&>> ControlsOf(TForm1& f) {
+    return {
+        {"Button1", f.Button1},         {"ProgressBar1", f.ProgressBar1},
+        {"CBRaiDrive", f.CBRaiDrive},   {"SettingsBtn", f.SettingsBtn},
+        {"CloseBtn", f.CloseBtn},       {"StayOnTopBtn", f.StayOnTopBtn},
+        {"LabelStatus", f.LabelStatus}, {"Label1", f.Label1},
+        {"LabelAnAus", f.LabelAnAus},   {"Label3", f.Label3},
+        {"Label2", f.Label2},
+    };
+}
+
 // Whether a tick of the running timer is due now, without handling it.
 bool TickPending() {
     MSG m;
@@ -148,15 +160,8 @@ TEST_F(MainWindow, MainWindowStartsInTheDesignedLayout) {
     EXPECT_FALSE(style & WS_THICKFRAME) << "the border is fixed";
     EXPECT_EQ(CurrentDir(), support::ExeDir()) << "FormCreate makes the program's folder current";
 
-    const std::pair<const char*, TControl&> controls[] = {
-        {"Button1", f.Button1},         {"ProgressBar1", f.ProgressBar1},
-        {"CBRaiDrive", f.CBRaiDrive},   {"SettingsBtn", f.SettingsBtn},
-        {"CloseBtn", f.CloseBtn},       {"StayOnTopBtn", f.StayOnTopBtn},
-        {"LabelStatus", f.LabelStatus}, {"Label1", f.Label1},
-        {"LabelAnAus", f.LabelAnAus},   {"Label3", f.Label3},
-        {"Label2", f.Label2},
-    };
-    ASSERT_EQ(std::size(controls), std::size(layout::kMainWindow));
+    const auto controls = ControlsOf(f);
+    ASSERT_EQ(controls.size(), std::size(layout::kMainWindow));
     for (const auto& [name, control] : controls) {
         SCOPED_TRACE(name);
         const layout::Place& p = layout::Of(name);
@@ -269,14 +274,9 @@ TEST_P(ScaledWindow, EveryDesignNumberScalesAndNothingShownIsLost) {
     EXPECT_EQ(f.Dpi(), dpi);
     EXPECT_NEAR(f.ClientWidth(), ScaleToDpi(layout::kClientWidth, dpi), 1);
     EXPECT_NEAR(f.ClientHeight(), ScaleToDpi(layout::kClientHeight, dpi), 1);
-    const std::pair<const char*, TControl&> controls[] = {
-        {"Button1", f.Button1},       {"ProgressBar1", f.ProgressBar1},
-        {"CBRaiDrive", f.CBRaiDrive}, {"SettingsBtn", f.SettingsBtn},
-        {"CloseBtn", f.CloseBtn},     {"StayOnTopBtn", f.StayOnTopBtn},
-        {"Label1", f.Label1},         {"LabelAnAus", f.LabelAnAus},
-        {"Label3", f.Label3},         {"Label2", f.Label2},
-    };
-    for (const auto& [name, control] : controls) {
+    for (const auto& [name, control] : ControlsOf(f)) {
+        // Moved onto the bar by the wait: checked below.
+        if (&control == &f.LabelStatus) continue;
         SCOPED_TRACE(name);
         const layout::Place& p = layout::Of(name);
         const TBounds b = control.BoundsInParent();
