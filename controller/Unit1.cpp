@@ -20,6 +20,7 @@
 #include "Guards.h"
 #include "IniFile.h"
 #include "MyFunctions.h"
+#include "Settings.h"
 #include "Unit2.h"
 
 #include <shellapi.h>
@@ -38,7 +39,6 @@ namespace {
 // The form's own first caption spells "Linkstation"; a shutdown sets "LinkStation". Either
 // means power-on, since only the shutdown caption is compared.
 constexpr wchar_t kPowerOnCaption[] = L"Power On LinkStation";
-constexpr wchar_t kPositionKey[] = L"TidewakeRemote\\";
 constexpr int kBootTicks = 120;
 constexpr int kShutdownTicks = 360;
 // How much longer a boot wait goes on for a disk that does not answer yet.
