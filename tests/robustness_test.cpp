@@ -25,6 +25,7 @@
 #include "Agent.h"
 #include "ControllerFixture.h"
 #include "MyFunctions.h"
+#include "Settings.h"
 
 using namespace forms;
 namespace fs = std::filesystem;
@@ -32,11 +33,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kSeed = 0x7DE5EED;
-constexpr wchar_t kPositionKey[] = L"Software\\TidewakeRemote";
+constexpr wchar_t kPositionPath[] = L"Software\\TidewakeRemote";
 constexpr int kMaxPath = 2047;
 
 std::wstring SettingsFile() {
-    return TForm1::SettingsPath();
+    return Settings::Path();
 }
 
 // Each generated case draws from its own generator, seeded by the sweep's seed and its number.
@@ -357,7 +358,7 @@ struct RegValue {
 
 void StorePosition(const wchar_t* name, const RegValue& v) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPositionKey, 0, nullptr, 0, KEY_SET_VALUE,
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPositionPath, 0, nullptr, 0, KEY_SET_VALUE,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(key, name, 0, v.type, reinterpret_cast<const BYTE*>(v.data.data()),
@@ -369,7 +370,7 @@ void StorePosition(const wchar_t* name, const RegValue& v) {
 std::optional<RegValue> StoredPosition(const wchar_t* name) {
     DWORD type = 0, size = 64;
     std::string data(size, '\0');
-    if (RegGetValueW(HKEY_CURRENT_USER, kPositionKey, name, RRF_RT_ANY | RRF_NOEXPAND, &type,
+    if (RegGetValueW(HKEY_CURRENT_USER, kPositionPath, name, RRF_RT_ANY | RRF_NOEXPAND, &type,
                      data.data(), &size) != ERROR_SUCCESS)
         return std::nullopt;
     data.resize(size);
