@@ -9,6 +9,7 @@
 
 #include "Agent.h"
 #include "Dialogs.h"
+#include "Forms.h"
 #include "Guards.h"
 #include "LinkStationAddress.h"
 #include "MyFunctionsProcess.h"
