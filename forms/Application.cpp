@@ -28,6 +28,13 @@ bool DialogMessage(MSG& msg) {
     return top && ControlOf(top) && (TabKey(top, msg) || IsDialogMessageW(top, &msg));
 }
 
+// One message of the loop, whichever loop takes it: the dialog keys first.
+void Dispatch(MSG& msg) {
+    if (DialogMessage(msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
 }  // namespace
 
 // ---- TApplication ----
@@ -167,9 +174,7 @@ bool TApplication::HandleMessage() {
         Terminated = true;
         return false;
     }
-    if (DialogMessage(msg)) return true;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    Dispatch(msg);
     return true;
 }
 
@@ -180,9 +185,7 @@ void TApplication::ProcessMessages() {
             Terminated = true;
             continue;
         }
-        if (DialogMessage(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        Dispatch(msg);
     }
 }
 
