@@ -129,7 +129,8 @@ void TApplication::ShowForms() {
 }
 
 LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-    if (HookMainWindow && HookMainWindow(msg, wp, lp)) return 0;
+    TMessage message{msg, wp, lp, 0};
+    if (HookMainWindow && HookMainWindow(message)) return message.Result;
     switch (msg) {
     case WM_SYSCOMMAND:
         switch (wp & 0xFFF0) {

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <exception>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +45,8 @@ public:
     void Restore();
     bool Minimized() const { return IsIconic(handle_); }
     TNotifyEvent OnMinimize, OnRestore;
-    // Sees every message of the application's window first; true when it took the message.
-    std::function<bool(UINT msg, WPARAM wp, LPARAM lp)> HookMainWindow;
+    // Sees every message of the application's window first.
+    TWindowHook HookMainWindow;
     HINSTANCE Instance() const { return GetModuleHandleW(nullptr); }
     // The standard error box: message plus a full stop, under the title, with the error icon.
     void ShowException(const std::exception& e);

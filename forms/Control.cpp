@@ -83,7 +83,7 @@ Exception::Exception(std::wstring message)
     : std::runtime_error(Narrow(message)), message_(std::move(message)) {}
 
 // One entry for all our own window classes: WM_NCCREATE stores the object, every later
-// message goes to its WndProc. Errors never cross back into Windows.
+// message goes to the object. Errors never cross back into Windows.
 LRESULT CALLBACK WindowProcThunk(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         auto* c = static_cast<TControl*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
@@ -93,7 +93,7 @@ LRESULT CALLBACK WindowProcThunk(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     TControl* c = ControlOf(h);
     if (!c) return DefWindowProcW(h, msg, wp, lp);
     try {
-        return c->WndProc(msg, wp, lp);
+        return c->Receive(msg, wp, lp);
     } catch (const std::exception& e) {
         Application.ShowException(e);
         return 0;
@@ -103,7 +103,7 @@ LRESULT CALLBACK WindowProcThunk(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT CALLBACK SubclassThunk(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     auto* c = reinterpret_cast<TControl*>(ref);
     try {
-        return c->WndProc(msg, wp, lp);
+        return c->Receive(msg, wp, lp);
     } catch (const std::exception& e) {
         Application.ShowException(e);
         return DefSubclassProc(h, msg, wp, lp);

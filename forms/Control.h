@@ -59,6 +59,16 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// A window message as a hook sees it; Result is what the window answers when the hook takes it.
+struct TMessage {
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    LRESULT Result;
+};
+// Returns true when it has handled the message: the window answers Result and does nothing else.
+using TWindowHook = std::function<bool(TMessage& message)>;
+
 struct TFont {
     std::wstring Name = L"Tahoma";
     int Height = -11;
@@ -120,6 +130,8 @@ protected:
     void CreateHandle(const wchar_t* cls, DWORD style, DWORD exStyle, const std::wstring& text);
     void Subclass();
     virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+    // Where the thunks hand every message of the window, inside their error guard.
+    virtual LRESULT Receive(UINT msg, WPARAM wp, LPARAM lp) { return WndProc(msg, wp, lp); }
     LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp);
     // A notification that the window sent to its parent (WM_COMMAND code).
     virtual void Notify(WORD /*code*/) {}

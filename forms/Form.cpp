@@ -237,6 +237,12 @@ void TForm::Close() {
     if (CloseQuery()) DoClose();
 }
 
+LRESULT TForm::Receive(UINT msg, WPARAM wp, LPARAM lp) {
+    TMessage message{msg, wp, lp, 0};
+    if (HookWindow && HookWindow(message)) return message.Result;
+    return WndProc(msg, wp, lp);
+}
+
 LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_COMMAND: {

@@ -73,6 +73,9 @@ public:
     TNotifyEvent OnCreate, OnShow, OnActivate;
     TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
+    // Sees every message of the form's window first, before the form's own handling: for code
+    // outside the form, which needs no second window subclass then.
+    TWindowHook HookWindow;
 
     // Runs OnCreate; an error that leaves it goes to the error box and creation goes on.
     void DoCreate();
@@ -94,6 +97,7 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    LRESULT Receive(UINT msg, WPARAM wp, LPARAM lp) final;
     // After every control has been laid out for a new DPI: for what the design numbers alone
     // cannot say.
     virtual void Rescaled() {}
