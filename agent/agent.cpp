@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Guards.h"
 #include "Socket.h"
 
 namespace {
@@ -18,34 +19,6 @@ enum ExitCode : int {
     kDllLoadFailed = 3,
     kExportMissing = 4,
     kIniValueMissing = 5,
-};
-
-class File {
-public:
-    explicit File(HANDLE handle) : handle_(handle) {}
-    ~File() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
-class Library {
-public:
-    explicit Library(HMODULE module) : module_(module) {}
-    ~Library() {
-        if (module_) FreeLibrary(module_);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    HMODULE get() const { return module_; }
-
-private:
-    HMODULE module_;
 };
 
 std::wstring ownFolder() {
@@ -75,9 +48,11 @@ void log(const std::wstring& folder, const std::wstring& message) {
     const std::string line = toUtf8(std::wstring(stamp) + L" [pid " +
                                     std::to_wstring(GetCurrentProcessId()) + L"] " + message) +
                              "\r\n";
-    const File file(CreateFileW((folder + L"REDodovevar.log").c_str(), FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const HANDLE raw = CreateFileW((folder + L"REDodovevar.log").c_str(), FILE_APPEND_DATA,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return;
+    const UniqueHandle file(raw);
     DWORD written = 0;
     WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
@@ -100,7 +75,7 @@ int failExport(const std::wstring& folder, const wchar_t* dll, const wchar_t* fu
 }
 
 template <typename Function>
-Function findExport(const Library& library, const char* name) {
+Function findExport(const UniqueLibrary& library, const char* name) {
     // Through void (*)() because a direct cast between unrelated function types draws a warning.
     return reinterpret_cast<Function>(
         reinterpret_cast<void (*)()>(GetProcAddress(library.get(), name)));
@@ -202,10 +177,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return kMissingFile;
     }
 
-    const Library daemon(loadBeside(folder, L"nasdmn.dll"));
-    if (!daemon.get()) return failLoad(folder, L"nasdmn.dll");
-    const Library exo(loadBeside(folder, L"nasexo.dll"));
-    if (!exo.get()) return failLoad(folder, L"nasexo.dll");
+    const UniqueLibrary daemon(loadBeside(folder, L"nasdmn.dll"));
+    if (!daemon) return failLoad(folder, L"nasdmn.dll");
+    const UniqueLibrary exo(loadBeside(folder, L"nasexo.dll"));
+    if (!exo) return failLoad(folder, L"nasexo.dll");
 
     const auto daemonVersion = findExport<int (*)()>(daemon, "NasDaemonVersion");
     if (!daemonVersion) return failExport(folder, L"nasdmn.dll", L"NasDaemonVersion");

@@ -9,6 +9,7 @@
 
 #include "Agent.h"
 #include "Dialogs.h"
+#include "Forms.h"
 #include "Guards.h"
 #include "MyFunctionsProcess.h"
 #include "Probe.h"

@@ -69,9 +69,10 @@ DailyUse::DailyUse(TForm1& form, const CommandLine& command, ShellOpener open,
     form_.OnShownChange = [this](const PowerView& shown) { Changed(shown); };
     SetWindowSubclass(form_.Handle(), Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     // Arrives at the window that the taskbar shows: the application's.
-    Application.HookMainWindow = [this](UINT msg, WPARAM, LPARAM) {
-        if (msg != TaskbarProgress::ButtonCreatedMessage()) return false;
+    Application.HookMainWindow = [this](TMessage& m) {
+        if (m.Msg != TaskbarProgress::ButtonCreatedMessage()) return false;
         taskbar_.ButtonCreated();
+        m.Result = 0;
         return true;
     };
     Application.OnMinimize = [this](TObject*) {

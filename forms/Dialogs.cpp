@@ -1,6 +1,9 @@
 #include "Dialogs.h"
 
+#include "SystemControls.h"
+
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <algorithm>
 #include <array>
@@ -161,6 +164,26 @@ std::unique_ptr<TForm> CreateMessageDialog(const std::wstring& message, TMsgDlgT
                  (GetSystemMetrics(SM_CYSCREEN) - dialog->Height()) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return dialog;
+}
+
+// ---- TOpenDialog ----
+
+bool TOpenDialog::Execute() {
+    std::wstring filter = Filter + L"||";
+    std::replace(filter.begin(), filter.end(), L'|', L'\0');
+    std::wstring buffer = FileName;
+    buffer.resize(std::max<size_t>(buffer.size() + 1, 32768), L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner_ ? owner_->Handle() : nullptr;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+    if (!GetOpenFileNameW(&ofn)) return false;
+    FileName = buffer.substr(0, buffer.find(L'\0'));
+    return true;
 }
 
 }  // namespace forms

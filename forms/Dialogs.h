@@ -1,10 +1,12 @@
-// The standard message dialog: icon of its type, the message word-wrapped, a row of buttons.
+// The dialogs: the standard message dialog (icon of its type, the message word-wrapped, a row of
+// buttons) and the file-open dialog.
 #pragma once
 
-#include "Forms.h"
+#include "Form.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace forms {
 
@@ -27,5 +29,18 @@ inline constexpr TMsgDlgButtons mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbA
 // Yes, else Retry; Escape presses Cancel, else No, else OK; the close box gives mrCancel.
 std::unique_ptr<TForm> CreateMessageDialog(const std::wstring& message, TMsgDlgType type,
                                            TMsgDlgButtons buttons);
+
+class TOpenDialog : public TObject {
+public:
+    explicit TOpenDialog(TControl* owner) : owner_(owner) {}
+    // Pairs of description and pattern separated by '|'.
+    std::wstring Filter;
+    // Kept from one use to the next.
+    std::wstring FileName;
+    bool Execute();
+
+private:
+    TControl* owner_;
+};
 
 }  // namespace forms

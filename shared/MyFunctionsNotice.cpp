@@ -1,5 +1,6 @@
 #include "MyFunctionsNotice.h"
 
+#include "Forms.h"
 #include "MyFunctionsSystem.h"
 
 #include <mmsystem.h>

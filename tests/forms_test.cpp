@@ -202,6 +202,75 @@ TEST(FormCreate, ErrorGoesToTheErrorBoxAndCreationGoesOn) {
     EXPECT_TRUE(seen.errorIcon);
 }
 
+// ---- Message hooks ----
+
+constexpr UINT kProbe = WM_APP + 1;
+
+// Its own handling of the probe answers 5 and notes that it ran.
+class HandlingForm : public TForm {
+public:
+    HandlingForm() : TForm({L"Handling", 200, 100}) {}
+    std::vector<std::string> order;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg != kProbe) return TForm::WndProc(msg, wp, lp);
+        order.emplace_back("form");
+        return 5;
+    }
+};
+
+TEST_F(FormTest, HookSeesAMessageFirstAndAnswersItOrLetsTheFormHandleIt) {
+    HandlingForm form;
+    bool take = true;
+    std::optional<TMessage> seen;
+    form.HookWindow = [&](TMessage& m) {
+        if (m.Msg != kProbe) return false;
+        form.order.emplace_back("hook");
+        seen = m;
+        m.Result = 42;
+        return take;
+    };
+    EXPECT_EQ(SendMessageW(form.Handle(), kProbe, 7, 9), 42);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->WParam, 7u);
+    EXPECT_EQ(seen->LParam, 9);
+    EXPECT_EQ(form.order, std::vector<std::string>{"hook"}) << "taken: the form does nothing";
+
+    take = false;
+    form.order.clear();
+    EXPECT_EQ(SendMessageW(form.Handle(), kProbe, 0, 0), 5) << "declined: the form answers";
+    EXPECT_EQ(form.order, (std::vector<std::string>{"hook", "form"}));
+}
+
+TEST_F(FormTest, ErrorFromAHookGoesToTheErrorBoxAndTheFormRunsOn) {
+    main->HookWindow = [](TMessage& m) -> bool {
+        if (m.Msg == kProbe) throw Exception(L"The taskbar button is gone");
+        return false;
+    };
+    ShowMain();
+    ErrorBox seen;
+    {
+        support::Answer box(L"Tidewake", AnswerErrorBox(seen));
+        SendMessageW(main->Handle(), kProbe, 0, 0);
+    }
+    EXPECT_NE(seen.texts.find(L"The taskbar button is gone."), std::wstring::npos) << seen.texts;
+    EXPECT_TRUE(seen.errorIcon);
+    EXPECT_TRUE(main->Visible());
+    EXPECT_FALSE(Application.Terminated);
+}
+
+TEST_F(FormTest, ApplicationHookAnswersWithItsResult) {
+    Application.HookMainWindow = [](TMessage& m) {
+        if (m.Msg != kProbe) return false;
+        m.Result = 42;
+        return true;
+    };
+    const LRESULT answer = SendMessageW(Application.Handle(), kProbe, 0, 0);
+    Application.HookMainWindow = nullptr;
+    EXPECT_EQ(answer, 42);
+}
+
 // ---- Stay on top ----
 
 TEST_F(FormTest, StayOnTopSwitchesOnlyTheTopmostState) {

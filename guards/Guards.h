@@ -1,5 +1,6 @@
 // Owners for Win32 handles and drawing state, so that every handle is released and every
-// selection undone on every path. Free of the forms library: the stopper uses it too.
+// selection undone on every path. Free of the forms library: the stopper and the stand-in agent
+// use it too.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +21,7 @@ using UniqueOf = std::unique_ptr<std::remove_pointer_t<H>, Releaser<Release>>;
 
 using UniqueHandle = UniqueOf<HANDLE, CloseHandle>;
 using UniqueKey = UniqueOf<HKEY, RegCloseKey>;
+using UniqueLibrary = UniqueOf<HMODULE, FreeLibrary>;
 using UniqueFont = UniqueOf<HFONT, DeleteObject>;
 using UniqueBitmap = UniqueOf<HBITMAP, DeleteObject>;
 using UniqueBrush = UniqueOf<HBRUSH, DeleteObject>;
