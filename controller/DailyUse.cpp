@@ -1,7 +1,5 @@
 #include "DailyUse.h"
 
-#include <commctrl.h>
-
 #include "AddressDialog.h"
 #include "Agent.h"
 #include "AutoStart.h"
@@ -14,7 +12,6 @@ using namespace forms;
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 0x7444;
 enum TrayCommand : UINT { kTrayPower = 1, kTrayShow, kTrayExit };
 
 PowerState StateOf(const PowerView& shown) {
@@ -67,7 +64,7 @@ DailyUse::DailyUse(TForm1& form, const CommandLine& command, ShellOpener open,
         form_.WindowState = TWindowState::wsMinimized;
     if (Settings().ReadTray()) ShowTray();
     form_.OnShownChange = [this](const PowerView& shown) { Changed(shown); };
-    SetWindowSubclass(form_.Handle(), Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    form_.HookWindow = [this](TMessage& message) { return Handle(message); };
     // Arrives at the window that the taskbar shows: the application's.
     Application.HookMainWindow = [this](TMessage& m) {
         if (m.Msg != TaskbarProgress::ButtonCreatedMessage()) return false;
@@ -86,58 +83,53 @@ DailyUse::~DailyUse() {
     form_.OnShownChange = nullptr;
     Application.OnMinimize = nullptr;
     Application.HookMainWindow = nullptr;
-    RemoveWindowSubclass(form_.Handle(), Proc, kSubclassId);
+    form_.HookWindow = nullptr;
 }
 
-LRESULT CALLBACK DailyUse::Proc(HWND window, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
-                                DWORD_PTR self) {
-    try {
-        return reinterpret_cast<DailyUse*>(self)->Handle(window, msg, wp, lp);
-    } catch (const std::exception& e) {
-        Application.ShowException(e);
-        return 0;
-    }
-}
-
-LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+bool DailyUse::Handle(TMessage& message) {
+    const UINT msg = message.Msg;
+    const WPARAM wp = message.WParam;
+    const LPARAM lp = message.LParam;
     if (msg == TrayIcon::TaskbarCreated()) {
         if (tray_) tray_->Restore();
-        return 0;
+        return true;
     }
     switch (msg) {
-    case WM_SYSCOMMAND:
-        if (menu_.Command(wp)) return 0;
-        break;
+    case WM_SYSCOMMAND: return menu_.Command(wp);
     case WM_INITMENUPOPUP:
         if (HIWORD(lp)) menu_.UpdateChecks();
-        break;
+        return false;
     case WM_COPYDATA: {
         const auto command = ReadRemoteCommand(*reinterpret_cast<const COPYDATASTRUCT*>(lp));
-        if (!command) return kNotUnderstood;
         // The later start learns at once that its press would be dropped.
-        if (*command != RemoteCommand::Show && !form_.TakesPress()) return kBusy;
-        PostMessageW(window, kRemoteMessage, static_cast<WPARAM>(*command), 0);
-        return kTaken;
+        if (!command)
+            message.Result = kNotUnderstood;
+        else if (*command != RemoteCommand::Show && !form_.TakesPress())
+            message.Result = kBusy;
+        else {
+            PostMessageW(form_.Handle(), kRemoteMessage, static_cast<WPARAM>(*command), 0);
+            message.Result = kTaken;
+        }
+        return true;
     }
     case kRemoteMessage:
         // Anyone may post this: only the three commands are taken.
         if (wp <= static_cast<WPARAM>(RemoteCommand::Shutdown)) Act(static_cast<RemoteCommand>(wp));
-        return 0;
+        return true;
     case TrayIcon::kCallbackMessage:
         if (tray_) TrayClick(lp);
-        return 0;
+        return true;
     case kHideMessage:
         // The taskbar entry goes too: the icon stands for the program now.
         if (tray_ && Application.Minimized()) ShowWindow(Application.Handle(), SW_HIDE);
-        return 0;
-    case WM_ENDSESSION: {
-        // The process may be ended right after this: no icon may stay behind.
-        const LRESULT result = DefSubclassProc(window, msg, wp, lp);
+        return true;
+    case WM_ENDSESSION:
+        // The process may be ended right after this: no icon may stay behind. The window still
+        // closes as it would.
         if (wp && tray_) tray_->Remove();
-        return result;
+        return false;
     }
-    }
-    return DefSubclassProc(window, msg, wp, lp);
+    return false;
 }
 
 void DailyUse::Open(const std::wstring& path) {

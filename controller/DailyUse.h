@@ -35,9 +35,8 @@ public:
     bool InFront() const;
 
 private:
-    static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
-                                 DWORD_PTR self);
-    LRESULT Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+    // The window's messages that it takes before the window does.
+    bool Handle(forms::TMessage& message);
     void SetTrayShown(bool shown);
     void ShowTray();
     // Whenever the window tells of a change.
