@@ -48,11 +48,11 @@ void log(const std::wstring& folder, const std::wstring& message) {
     const std::string line = toUtf8(std::wstring(stamp) + L" [pid " +
                                     std::to_wstring(GetCurrentProcessId()) + L"] " + message) +
                              "\r\n";
-    const HANDLE raw = CreateFileW((folder + L"REDodovevar.log").c_str(), FILE_APPEND_DATA,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return;
-    const UniqueHandle file(raw);
+    const UniqueHandle file =
+        OwnedFile(CreateFileW((folder + L"REDodovevar.log").c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
     DWORD written = 0;
     WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

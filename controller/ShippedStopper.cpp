@@ -42,11 +42,11 @@ std::optional<Sha256> Sha256Of(HANDLE file) {
 StopperStart StartShippedStopper(HWND owner, const std::wstring& path, const Sha256& expected,
                                  UniqueHandle& process) {
     // Shared for reading only: the start below may read and run it, nobody may swap it.
-    const HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return StopperStart::Failed;
-    const UniqueHandle held(raw);
-    const std::optional<Sha256> digest = Sha256Of(raw);
+    const UniqueHandle held =
+        OwnedFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!held) return StopperStart::Failed;
+    const std::optional<Sha256> digest = Sha256Of(held.get());
     if (!digest) return StopperStart::Failed;
     if (*digest != expected) return StopperStart::NotShipped;
     const std::wstring system = SystemFolder();

@@ -80,9 +80,8 @@ bool FitsCodePage(const std::wstring& text) {
 }
 
 UniqueHandle OpenFile(const std::wstring& name, DWORD access, DWORD disposition) {
-    HANDLE h = CreateFileW(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+    return OwnedFile(CreateFileW(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The whole file, or its first bytes; none when it cannot be read.

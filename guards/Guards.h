@@ -22,6 +22,12 @@ using UniqueOf = std::unique_ptr<std::remove_pointer_t<H>, Releaser<Release>>;
 using UniqueHandle = UniqueOf<HANDLE, CloseHandle>;
 using UniqueKey = UniqueOf<HKEY, RegCloseKey>;
 using UniqueLibrary = UniqueOf<HMODULE, FreeLibrary>;
+
+// What CreateFile gives, owned; empty when it failed (it fails with INVALID_HANDLE_VALUE, not
+// with a null handle).
+inline UniqueHandle OwnedFile(HANDLE created) {
+    return UniqueHandle(created == INVALID_HANDLE_VALUE ? nullptr : created);
+}
 using UniqueFont = UniqueOf<HFONT, DeleteObject>;
 using UniqueBitmap = UniqueOf<HBITMAP, DeleteObject>;
 using UniqueBrush = UniqueOf<HBRUSH, DeleteObject>;

@@ -130,13 +130,12 @@ bool FileExists(const std::wstring& path) {
         return false;
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
     // A link counts by what it leads to: opening it follows it.
-    HANDLE raw = CreateFileW(path.c_str(), 0,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return false;
-    UniqueHandle target(raw);
+    const UniqueHandle target = OwnedFile(
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!target) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(raw, &info) &&
+    return GetFileInformationByHandle(target.get(), &info) &&
            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
