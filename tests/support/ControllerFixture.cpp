@@ -65,7 +65,8 @@ void ControllerFixture::Stop() {
 }
 
 void ControllerFixture::Ticks(int n) {
-    for (int i = 0; i < n; ++i) Form1->Timer1Timer(&Form1->Timer1);
+    for (int i = 0; i < n; ++i)
+        SendMessageW(Form1->Handle(), WM_TIMER, reinterpret_cast<WPARAM>(&Form1->Timer1), 0);
 }
 
 void ControllerFixture::StageStopper(Stopper kind) {
