@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,29 @@ HWND FindWindowOf(DWORD pid, const std::wstring& caption);
 // The form moved to a screen of that DPI, as Windows tells it (WM_DPICHANGED): with the frame that
 // it suggests, around the client area scaled.
 void MoveToDpi(forms::TForm& form, UINT dpi);
+// A canvas of 32-bit pixels with a device context of its own: filled with one colour, or a copy
+// of a window's client area as it is on screen.
+class Canvas {
+public:
+    Canvas(int width, int height, COLORREF fill);
+    explicit Canvas(HWND window);
+    HDC dc() const { return dc_.get(); }
+    COLORREF At(int x, int y) const;
+    // How many pixels are of that colour, and how many are not.
+    int Count(COLORREF colour) const;
+    int CountOther(COLORREF colour) const;
+    // One past the rightmost column with a pixel of neither colour.
+    int ReachBeyond(COLORREF a, COLORREF b) const;
+
+private:
+    static SIZE ClientSize(HWND window);
+
+    int width_, height_;
+    UniqueDC dc_{CreateCompatibleDC(nullptr)};
+    UniqueBitmap bitmap_;
+    void* bits_ = nullptr;
+    std::optional<SelectedObject> selected_;
+};
 // How far a label's text reaches, in columns from its left edge: as the label paints itself,
 // into a canvas with room to spare, and as the text is when drawn in full in the label's font.
 struct LabelInk {
