@@ -134,10 +134,10 @@ bool BoldFont(HWND w) {
     return lf.lfWeight >= FW_BOLD;
 }
 
-// Answers the next "Tidewake" notice with OK, after holding it open for a while.
-support::Answer AnswerOk(DWORD holdMs = 0) {
-    return support::Answer(L"Tidewake", [holdMs](HWND w) {
-        Sleep(holdMs);
+// Answers the next "Tidewake" notice with OK, once the condition (if any) holds while it is open.
+support::Answer AnswerOk(const std::function<bool()>& once = nullptr) {
+    return support::Answer(L"Tidewake", [once](HWND w) {
+        if (once) support::Poll(once, 10000);
         support::PressButton(w, L"OK");
     });
 }
@@ -831,7 +831,8 @@ TEST_F(MainWindow, TicksDuringTheFailedStopNoticeCountDown) {
         // Left running by the failed stop, so the boot wait goes on.
         OutsideAgent guarded(true);
         {
-            support::Answer ok = AnswerOk(2500);
+            // Open until the real timer has ticked meanwhile.
+            support::Answer ok = AnswerOk([&] { return Form1->ProgressBar1.Position() < from; });
             Form1->Button1.Click();
             ASSERT_TRUE(ok.Done());
         }

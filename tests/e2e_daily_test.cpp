@@ -28,13 +28,14 @@ namespace {
 
 constexpr wchar_t kShutdown[] = L"Shutdown LinkStation";
 
-// Windows of that process with that caption, hidden ones too.
-size_t WindowsOf(DWORD pid, const std::wstring& caption) {
-    return support::WindowsOf(pid, caption, true).size();
+// Main windows of that process, hidden ones too.
+size_t MainWindowsOf(DWORD pid) {
+    return support::WindowsOf(pid, driver::kMainCaption, true).size();
 }
 
-size_t MainWindowsOf(DWORD pid) {
-    return WindowsOf(pid, driver::kMainCaption);
+// The notices and boxes that process shows (one closed may linger hidden for a while).
+size_t NoticesOf(DWORD pid) {
+    return support::WindowsOf(pid, L"Tidewake").size();
 }
 
 // The main window of that process whether shown or not.
@@ -120,7 +121,7 @@ TEST_F(DailyEndToEnd, ASecondStartBringsTheFirstForwardAndEnds) {
     EXPECT_TRUE(Poll([&] {
         return !IsIconic(entry) && IsWindowVisible(main_) && GetForegroundWindow() == main_;
     }));
-    EXPECT_EQ(MainWindowsOf(tidewake_.Id()), 1);
+    EXPECT_EQ(MainWindowsOf(tidewake_.Id()), 1u);
     Close(Notice::None);
 }
 
@@ -171,7 +172,7 @@ TEST_F(DailyEndToEnd, SwitchesGoToTheRunningInstance) {
     EXPECT_TRUE(Poll(
         [&] { return support::FindChild(main_, L"Power On LinkStation") && !driver::AgentId(); }));
     StartAndExpectExit(L"/status", 1);
-    EXPECT_EQ(MainWindowsOf(tidewake_.Id()), 1);
+    EXPECT_EQ(MainWindowsOf(tidewake_.Id()), 1u);
     Close(Notice::None);
 }
 
@@ -270,10 +271,11 @@ TEST_F(DailyEndToEnd, APressHandedOverWhileANoticeIsOpenIsRefused) {
     StartAndExpectExit(L"/poweron", 3);
     StartAndExpectExit(L"/shutdown", 3);
     StartAndExpectExit(L"", 0);
-    EXPECT_FALSE(Poll([&] { return WindowsOf(tidewake_.Id(), L"Tidewake") > 1; }, 2000));
+    EXPECT_FALSE(Poll([&] { return NoticesOf(tidewake_.Id()) > 1; }, 2000));
     EXPECT_EQ(driver::AgentId(), 0u);
     support::PressButton(notice, L"OK");
-    EXPECT_FALSE(Poll([&] { return WindowsOf(tidewake_.Id(), L"Tidewake") > 0; }, 2000));
+    ASSERT_TRUE(Poll([&] { return !IsWindowVisible(notice); }));
+    EXPECT_FALSE(Poll([&] { return NoticesOf(tidewake_.Id()) > 0; }, 2000));
     EXPECT_EQ(driver::AgentId(), 0u);
     Close(Notice::None);
 }
@@ -299,7 +301,7 @@ TEST_F(DailyEndToEnd, APressHandedOverDuringAStopIsRefused) {
                driver::Maximum(FindWindowExW(main_, nullptr, PROGRESS_CLASSW, nullptr)) == 360;
     }));
     EXPECT_EQ(driver::AgentId(), 0u);
-    EXPECT_EQ(WindowsOf(tidewake_.Id(), L"Tidewake"), 0);
+    EXPECT_EQ(NoticesOf(tidewake_.Id()), 0u);
     Close(Notice::None);
 }
 
@@ -365,7 +367,7 @@ TEST_F(DailyEndToEnd, AnAgentEndedFromOutsideStartsTheShutdownWait) {
         },
         2000));
     EXPECT_FALSE(support::Exists(program_.AgentFolder() + L"\\" + agent::kExecutable));
-    EXPECT_EQ(WindowsOf(tidewake_.Id(), L"Tidewake"), 0);
+    EXPECT_EQ(NoticesOf(tidewake_.Id()), 0u);
     Close(Notice::None);
 }
 

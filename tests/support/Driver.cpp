@@ -41,6 +41,8 @@ int Maximum(HWND bar) {
 HWND WaitForWindow(DWORD pid, const std::wstring& caption) {
     HWND w = nullptr;
     Poll([&] { return (w = FindWindowOf(pid, caption)) != nullptr; });
+    // Found as soon as it shows; ready once its thread takes messages again.
+    if (w) SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
     return w;
 }
 

@@ -26,7 +26,8 @@ RECT ScreenRect(HWND w);
 int Position(HWND bar);
 int Maximum(HWND bar);
 
-// A visible top-level window of that process with that caption, waited for.
+// A visible top-level window of that process with that caption, waited for until it shows and
+// its thread takes messages; nullptr if it never does.
 HWND WaitForWindow(DWORD pid, const std::wstring& caption);
 
 // A left click in the middle of a control.

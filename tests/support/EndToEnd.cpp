@@ -6,8 +6,7 @@ support::Process EndToEnd::Start(const std::wstring& args) const {
 
 bool EndToEnd::Launch() {
     tidewake_ = Start();
-    return driver::Poll(
-        [&] { return (main_ = driver::FindWindowOf(tidewake_.Id(), driver::kMainCaption)); });
+    return (main_ = driver::WaitForWindow(tidewake_.Id(), driver::kMainCaption)) != nullptr;
 }
 
 void EndToEnd::Close(Notice answer) {
@@ -17,6 +16,7 @@ void EndToEnd::Close(Notice answer) {
         return !tidewake_.Running() || (notice = driver::FindWindowOf(tidewake_.Id(), L"Notice"));
     });
     if (notice) {
+        notice = driver::WaitForWindow(tidewake_.Id(), L"Notice");
         EXPECT_NE(answer, Notice::None) << "the close guard asked";
         EXPECT_EQ(support::ChildTexts(notice),
                   std::wstring(support::kCloseNoticeText) + L"|OK|Cancel");
