@@ -1,6 +1,7 @@
 #include "AddressDialog.h"
 
 #include "IniFile.h"
+#include "Settings.h"
 
 using namespace forms;
 
@@ -11,19 +12,19 @@ constexpr wchar_t kSomePort[] = L"1";
 
 }  // namespace
 
-TAddressForm::TAddressForm(TForm1& main)
+TAddressForm::TAddressForm(const LinkStationAddress& current, Applied applied)
     : TForm({L"LinkStation address", 402, 157, TPosition::poMainFormCenter, true}),
       AboutLabel(this, {16, 12, 370, 13},
                  L"Asked to see when the LinkStation is up. An empty host turns this off.", {}),
       HostLabel(this, {16, 43, 27, 13}, L"&Host:", {}),
-      EditHost(this, {56, 40, 337, 21}, main.LinkStation().host),
+      EditHost(this, {56, 40, 337, 21}, current.host),
       PortLabel(this, {16, 72, 25, 13}, L"&Port:", {}),
-      EditPort(this, {56, 69, 57, 21}, std::to_wstring(main.LinkStation().port)),
+      EditPort(this, {56, 69, 57, 21}, std::to_wstring(current.port)),
       TestBtn(this, {120, 68, 75, 23}, L"&Test"),
       ResultLabel(this, {16, 102, 0, 13}, L"", {}),
       CancelBtn(this, {238, 124, 75, 25}, L"Cancel"),
       ApplyBtn(this, {318, 124, 75, 25}, L"Apply"),
-      main_(main) {
+      applied_(std::move(applied)) {
     HostLabel.SetShowAccelChar(true);
     PortLabel.SetShowAccelChar(true);
     EditPort.SetNumbersOnly(true);
@@ -74,12 +75,12 @@ void TAddressForm::ApplyBtnClick(TObject*) {
     const auto address = FieldsAddress();
     if (!address) return;
     try {
-        WriteLinkStationAddress(TForm1::SettingsPath(), *address);
+        Settings().WriteLinkStation(*address);
     } catch (const EIniFileException& e) {
         return ShowResult(TApplication::ErrorBoxText(e.Message()));
     }
     ModalResult = mrOk;
-    main_.SetLinkStationAddress(*address);
+    applied_(*address);
 }
 
 LRESULT TAddressForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

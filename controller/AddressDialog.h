@@ -1,6 +1,7 @@
 // The LinkStation address dialog: sets where the disk answers, tries it, and stores it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,12 +9,12 @@
 #include "LinkStationAddress.h"
 #include "Messages.h"
 #include "Probe.h"
-#include "Unit1.h"
 
 class TAddressForm : public forms::TForm {
 public:
-    // Shows the main window's address; Apply stores a new one and hands it to the main window.
-    explicit TAddressForm(TForm1& main);
+    using Applied = std::function<void(const LinkStationAddress& address)>;
+    // Shows the address given; Apply stores a new one in the settings file and hands it on.
+    TAddressForm(const LinkStationAddress& current, Applied applied);
 
     // Declared in tab order: creation order is the windows' tab order.
     forms::TLabel AboutLabel;
@@ -40,7 +41,7 @@ private:
     std::optional<LinkStationAddress> FieldsAddress();
     void ShowResult(const std::wstring& text);
 
-    TForm1& main_;
+    Applied applied_;
     // Whether the test under way is of the fields as they are now.
     bool testCurrent_ = false;
     // A test asked for while an earlier one was still under way.

@@ -10,9 +10,9 @@
 #include "Agent.h"
 #include "Dialogs.h"
 #include "Guards.h"
-#include "LinkStationAddress.h"
 #include "MyFunctionsProcess.h"
 #include "Probe.h"
+#include "Settings.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ int ShowCommandLineError(const CommandLine& refused) {
 // another user's disk up. With an address set, the disk is asked once, as the window asks it.
 int StatusExitCode(const std::wstring& settingsFile) {
     if (GetProcessIdByName(agent::kExecutable) == 0) return 1;
-    const LinkStationAddress address = ReadLinkStationAddress(settingsFile);
+    const LinkStationAddress address = Settings(settingsFile).ReadLinkStation();
     if (address.host.empty()) return 0;
     return ProbeOnce(address.host, address.port, kProbeTimeoutMs, nullptr).result ==
                    ProbeResult::Answers

@@ -6,18 +6,25 @@
 #include "Agent.h"
 #include "AutoStart.h"
 #include "Guards.h"
-#include "IniFile.h"
 #include "Messages.h"
 #include "MyFunctions.h"
+#include "Settings.h"
 
 using namespace forms;
 
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x7444;
-constexpr wchar_t kTraySection[] = L"General";
-constexpr wchar_t kTrayKey[] = L"Tray";
 enum TrayCommand : UINT { kTrayPower = 1, kTrayShow, kTrayExit };
+
+PowerState StateOf(const PowerView& shown) {
+    return StateShown(shown.shutdownNext, shown.waiting, shown.indicatorOn, !shown.host.empty());
+}
+
+std::wstring TipOf(const PowerView& shown) {
+    return TrayTip(StateOf(shown),
+                   {shown.status, shown.secondsLeft, shown.answerAwaited, shown.host});
+}
 
 }  // namespace
 
@@ -42,7 +49,12 @@ DailyUse::DailyUse(TForm1& form, const CommandLine& command, ShellOpener open,
                  [] { SetStartWithWindows(!StartsWithWindows()); }},
                 {L"Show in notification area", [this] { return tray_.has_value(); },
                  [this] { SetTrayShown(!tray_); }},
-                {L"LinkStation address...", nullptr, [this] { TAddressForm(form_).ShowModal(); }},
+                {L"LinkStation address...", nullptr,
+                 [this] {
+                     TAddressForm(form_.LinkStation(), [this](const LinkStationAddress& address) {
+                         form_.SetLinkStationAddress(address);
+                     }).ShowModal();
+                 }},
                 // The pin, for the keyboard.
                 {L"Stay on top", [this] { return form_.FormStyle() == TFormStyle::fsStayOnTop; },
                  [this] { form_.StayOnTopBtnClick(&form_.StayOnTopBtn); }},
@@ -53,8 +65,8 @@ DailyUse::DailyUse(TForm1& form, const CommandLine& command, ShellOpener open,
       startPress_(command.press) {
     if (command.minimized || command.press != PowerPress::None)
         form_.WindowState = TWindowState::wsMinimized;
-    if (TIniFile(TForm1::SettingsPath()).ReadBool(kTraySection, kTrayKey, false))
-        tray_.emplace(form_.Handle(), lastState_, Tip(lastState_));
+    if (Settings().ReadTray()) ShowTray();
+    form_.OnShownChange = [this](const PowerView& shown) { Changed(shown); };
     SetWindowSubclass(form_.Handle(), Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     // Arrives at the window that the taskbar shows: the application's.
     Application.HookMainWindow = [this](UINT msg, WPARAM, LPARAM) {
@@ -65,11 +77,12 @@ DailyUse::DailyUse(TForm1& form, const CommandLine& command, ShellOpener open,
     Application.OnMinimize = [this](TObject*) {
         if (!tray_) return;
         hideWhenActivated_ = true;
-        Changed();
+        Changed(form_.Shown());
     };
 }
 
 DailyUse::~DailyUse() {
+    form_.OnShownChange = nullptr;
     Application.OnMinimize = nullptr;
     Application.HookMainWindow = nullptr;
     RemoveWindowSubclass(form_.Handle(), Proc, kSubclassId);
@@ -123,11 +136,7 @@ LRESULT DailyUse::Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
         return result;
     }
     }
-    const LRESULT result = DefSubclassProc(window, msg, wp, lp);
-    if (msg == WM_TIMER || msg == WM_COMMAND || msg == WM_ACTIVATE || msg == kProbeDoneMessage ||
-        msg == kAgentEndedMessage || msg == WM_POWERBROADCAST)
-        Changed();
-    return result;
+    return DefSubclassProc(window, msg, wp, lp);
 }
 
 void DailyUse::Open(const std::wstring& path) {
@@ -136,53 +145,46 @@ void DailyUse::Open(const std::wstring& path) {
 }
 
 void DailyUse::SetTrayShown(bool shown) {
-    // Written only here, so a settings file that never used the icon keeps its entries.
-    TIniFile(TForm1::SettingsPath()).WriteBool(kTraySection, kTrayKey, shown);
+    Settings().WriteTray(shown);
     if (shown)
-        tray_.emplace(form_.Handle(), lastState_, Tip(lastState_));
+        ShowTray();
     else
         tray_.reset();
 }
 
-void DailyUse::Changed() {
+void DailyUse::ShowTray() {
+    const PowerView shown = form_.Shown();
+    tray_.emplace(form_.Handle(), StateOf(shown), TipOf(shown));
+}
+
+void DailyUse::Changed(const PowerView& shown) {
     // The first activation has deployed the agent's files and shown the state: now the window
     // may hide and the press asked for at the start can be made.
-    const bool activated = !form_.REDodovevarPfad.empty();
-    if (hideWhenActivated_ && activated) {
+    if (hideWhenActivated_ && shown.activated) {
         hideWhenActivated_ = false;
         PostMessageW(form_.Handle(), kHideMessage, 0, 0);
     }
-    if (startPress_ != PowerPress::None && activated) {
+    if (startPress_ != PowerPress::None && shown.activated) {
         const RemoteCommand press = RemoteCommandFor(startPress_);
         startPress_ = PowerPress::None;
         PostMessageW(form_.Handle(), kRemoteMessage, static_cast<WPARAM>(press), 0);
     }
-    const PowerState state =
-        StateShown(form_.Button1.Caption() == kShutdownCaption, form_.Timer1.Interval() != 0,
-                   form_.LabelAnAus.Caption() == L"On", !form_.LinkStation().host.empty());
+    const PowerState state = StateOf(shown);
     const bool waitEnded = (lastState_ == PowerState::Booting && state == PowerState::On) ||
                            (lastState_ == PowerState::ShuttingDown && state == PowerState::Off);
     lastState_ = state;
-    taskbar_.Show(TaskbarFor(state, form_.ProgressBar1.Style() == TProgressBarStyle::pbstMarquee,
-                             form_.ProgressBar1.Position(), form_.ProgressBar1.Max()));
+    taskbar_.Show(TaskbarFor(state, shown.answerAwaited, shown.barPosition, shown.barMax));
     if (!tray_) return;
-    tray_->Update(state, Tip(state));
-    if (waitEnded && !InFront()) tray_->Balloon(Tip(state));
-}
-
-std::wstring DailyUse::Tip(PowerState state) const {
-    return TrayTip(state, {form_.LabelStatus.Caption(), form_.SecondsLeft(),
-                           form_.ProgressBar1.Style() == TProgressBarStyle::pbstMarquee,
-                           form_.LinkStation().host});
+    tray_->Update(state, TipOf(shown));
+    if (waitEnded && !InFront()) tray_->Balloon(TipOf(shown));
 }
 
 void DailyUse::Act(RemoteCommand command) {
     if (command == RemoteCommand::Show) return Application.Restore();
     // Only the press that the button offers: the same command twice does nothing the second
     // time.
-    const bool shutdownMode = form_.Button1.Caption() == kShutdownCaption;
-    if (shutdownMode == (command == RemoteCommand::Shutdown)) form_.PressPowerButton();
-    Changed();
+    if (form_.Shown().shutdownNext == (command == RemoteCommand::Shutdown))
+        form_.PressPowerButton();
 }
 
 bool DailyUse::InFront() const {
@@ -233,10 +235,7 @@ void DailyUse::TrayMenu() {
                                         at.x, at.y, 0, window, nullptr);
     PostMessageW(window, WM_NULL, 0, 0);
     switch (command) {
-    case kTrayPower:
-        form_.PressPowerButton();
-        Changed();
-        break;
+    case kTrayPower: form_.PressPowerButton(); break;
     case kTrayShow: Application.Restore(); break;
     case kTrayExit: form_.Close(); break;
     }

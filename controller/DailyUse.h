@@ -39,9 +39,9 @@ private:
                                  DWORD_PTR self);
     LRESULT Handle(HWND window, UINT msg, WPARAM wp, LPARAM lp);
     void SetTrayShown(bool shown);
-    // After anything that may have moved the power cycle on.
-    void Changed();
-    std::wstring Tip(PowerState state) const;
+    void ShowTray();
+    // Whenever the window tells of a change.
+    void Changed(const PowerView& shown);
     void Act(RemoteCommand command);
     void TrayClick(LPARAM mouse);
     void TrayMenu();

@@ -2,11 +2,8 @@
 
 #include <cwctype>
 
-#include "IniFile.h"
-
 namespace {
 
-constexpr wchar_t kSection[] = L"LinkStation";
 // The longest name that DNS can carry.
 constexpr size_t kMaxHostLength = 253;
 
@@ -28,19 +25,4 @@ std::variant<LinkStationAddress, std::wstring> ParseLinkStationAddress(const std
     if (!digits || number < 1 || number > 65535)
         return std::wstring(L"The port must be a whole number from 1 to 65535.");
     return LinkStationAddress{host, static_cast<std::uint16_t>(number)};
-}
-
-LinkStationAddress ReadLinkStationAddress(const std::wstring& settingsFile) {
-    const forms::TIniFile ini(settingsFile);
-    const auto parsed = ParseLinkStationAddress(
-        ini.ReadString(kSection, L"Host", L""),
-        ini.ReadString(kSection, L"Port", std::to_wstring(kDefaultLinkStationPort)));
-    const auto* address = std::get_if<LinkStationAddress>(&parsed);
-    return address ? *address : LinkStationAddress{};
-}
-
-void WriteLinkStationAddress(const std::wstring& settingsFile, const LinkStationAddress& address) {
-    forms::TIniFile ini(settingsFile);
-    ini.WriteString(kSection, L"Host", address.host);
-    ini.WriteString(kSection, L"Port", std::to_wstring(address.port));
 }

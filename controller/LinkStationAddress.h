@@ -1,5 +1,4 @@
-// Where the LinkStation answers: host and port, kept in the settings file and written only by
-// the address dialog. With no host set the disk is never asked.
+// Where the LinkStation answers: host and port. With no host set the disk is never asked.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +18,3 @@ struct LinkStationAddress {
 // An empty host is valid: it switches the probe off.
 std::variant<LinkStationAddress, std::wstring> ParseLinkStationAddress(const std::wstring& host,
                                                                        const std::wstring& port);
-
-// From the settings file; a file without the section, or with values the dialog would refuse,
-// gives no host.
-LinkStationAddress ReadLinkStationAddress(const std::wstring& settingsFile);
-// Raises forms::EIniFileException when the file cannot be written.
-void WriteLinkStationAddress(const std::wstring& settingsFile, const LinkStationAddress& address);

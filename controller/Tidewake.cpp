@@ -1,6 +1,7 @@
 // The controller: switches the LinkStation on and off by starting and stopping its agent.
 #include "CommandLine.h"
 #include "DailyUse.h"
+#include "Settings.h"
 #include "SingleInstance.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -11,7 +12,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const CommandLine command = ParseCommandLine(ProgramArguments());
     if (!command.invalid.empty()) return ShowCommandLineError(command);
-    if (command.status) return StatusExitCode(TForm1::SettingsPath());
+    if (command.status) return StatusExitCode(Settings::Path());
     SingleInstance instance;
     if (const auto exitCode = instance.HandOver(command)) return *exitCode;
 

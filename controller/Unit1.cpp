@@ -28,7 +28,6 @@
 #include <uxtheme.h>
 
 #include <algorithm>
-#include <cwctype>
 
 using namespace forms;
 
@@ -85,18 +84,6 @@ std::wstring FolderOf(const std::wstring& path) {
     return end == std::wstring::npos ? L"" : path.substr(0, end + 1);
 }
 
-// A value as the profile functions give it back: without blanks at either end or a pair of
-// quotes around it, and at most 2,047 characters.
-std::wstring AsReadBack(std::wstring value) {
-    const auto blank = [](wchar_t c) { return iswspace(c) != 0; };
-    while (!value.empty() && blank(value.back())) value.pop_back();
-    value.erase(value.begin(), std::find_if_not(value.begin(), value.end(), blank));
-    if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') &&
-        value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return value.substr(0, 2047);
-}
-
 void ShowError(const std::wstring& message) {
     ShowNotice(message, L"Tidewake", TMsgDlgType::mtError, mbOK, 0);
 }
@@ -144,7 +131,10 @@ TForm1::TForm1()
     OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     Button1.OnClick = [this](TObject*) { PressPowerButton(); };
-    Timer1.OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    Timer1.OnTimer = [this](TObject* s) {
+        Timer1Timer(s);
+        TellShown();
+    };
     ProbeTimer.OnTimer = [this](TObject* s) { ProbeTimerTimer(s); };
     SettingsBtn.OnClick = [this](TObject* s) { SettingsBtnClick(s); };
     CBRaiDrive.OnMouseUp = [this](TObject* s, TMouseButton b, WPARAM sh, int x, int y) {
@@ -173,10 +163,6 @@ void TForm1::Rescaled() {
     for (const auto& [first, next, designLeft] : lines)
         next.SetLeft(
             std::max(ScaleValue(designLeft), first.Left() + first.Reach() + ScaleValue(kGap)));
-}
-
-std::wstring TForm1::SettingsPath() {
-    return agent::DataFolder() + L"\\TidewakeSettings.ini";
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -214,6 +200,24 @@ void TForm1::FormActivate(TObject*) {
     }
 
     LoadSettings();
+    TellShown();
+}
+
+PowerView TForm1::Shown() const {
+    return {activated_,
+            Button1.Caption() == kShutdownCaption,
+            Timer1.Interval() != 0,
+            LabelAnAus.Caption() == L"On",
+            ProgressBar1.Style() == TProgressBarStyle::pbstMarquee,
+            ProgressBar1.Position(),
+            ProgressBar1.Max(),
+            LabelStatus.Caption(),
+            SecondsLeft(),
+            linkStation_.host};
+}
+
+void TForm1::TellShown() const {
+    if (OnShownChange) OnShownChange(Shown());
 }
 
 void TForm1::ShowNextPress(NextPress next) {
@@ -228,19 +232,25 @@ void TForm1::ShowIndicator(bool on) {
 }
 
 void TForm1::LoadSettings() {
-    TIniFile ini(SettingsPath());
     // Without the folder, the rest of the path would name a place at the current drive's root.
     const std::wstring programFiles = GetSpecialFolderPath(CSIDL_PROGRAM_FILES);
     std::wstring companion =
         programFiles.empty() ? L"" : programFiles + L"\\OpenBoxLab\\RaiDrive\\RaiDrive.exe";
     if (!FileExists(companion)) companion.clear();
-    Form2->EditRaiDrivePath.SetText(ini.ReadString(L"RaiDrive", L"Path", companion));
-    CBRaiDrive.SetChecked(ini.ReadBool(L"RaiDrive", L"Run", false));
-    if (ini.ReadBool(L"General", L"StayOnTop", false)) SetPinned(true);
-    SetLinkStationAddress(ReadLinkStationAddress(SettingsPath()));
+    const Settings settings;
+    const FormSettings form = settings.ReadForm(companion);
+    Form2->EditRaiDrivePath.SetText(form.companionPath);
+    CBRaiDrive.SetChecked(form.runCompanion);
+    if (form.stayOnTop) SetPinned(true);
+    UseLinkStationAddress(settings.ReadLinkStation());
 }
 
 void TForm1::SetLinkStationAddress(const LinkStationAddress& address) {
+    UseLinkStationAddress(address);
+    TellShown();
+}
+
+void TForm1::UseLinkStationAddress(const LinkStationAddress& address) {
     linkStation_ = address;
     silentSince_.clear();
     LabelAnAus.SetHint(L"");
@@ -262,13 +272,18 @@ LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case kProbeDoneMessage:
         if (const auto outcome = probe_.Received(wp, lp)) ProbeDone(*outcome);
+        TellShown();
         return 0;
-    case kAgentEndedMessage: LookAtAgent(); return 0;
+    case kAgentEndedMessage:
+        LookAtAgent();
+        TellShown();
+        return 0;
     case WM_POWERBROADCAST:
         // Nothing was looked at while the PC slept.
         if (wp == PBT_APMRESUMEAUTOMATIC) {
             LookAtAgent();
             AskLinkStation();
+            TellShown();
         }
         break;
     }
@@ -319,23 +334,10 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
     WriteRegInteger(kPositionKey, L"Left", Left());
     // Only the session's end closes while the path dialog is open: its text is not confirmed,
     // so the path from before it opened is kept, as a Cancel would.
-    const std::wstring path = Form2->Modal() ? pathBeforeDialog_ : Form2->EditRaiDrivePath.Text();
-    const bool run = CBRaiDrive.Checked();
-    const bool pinned = FormStyle() != TFormStyle::fsNormal;
+    const FormSettings settings{Form2->Modal() ? pathBeforeDialog_ : Form2->EditRaiDrivePath.Text(),
+                                CBRaiDrive.Checked(), FormStyle() != TFormStyle::fsNormal};
     try {
-        {
-            TIniFile ini(SettingsPath());
-            ini.WriteString(L"RaiDrive", L"Path", path);
-            ini.WriteBool(L"RaiDrive", L"Run", run);
-            ini.WriteBool(L"General", L"StayOnTop", pinned);
-        }
-        // A write that the system reported done may still not hold what was written (text that
-        // the file's encoding lost, say): the file is read back as the next start will read it.
-        const TIniFile saved(SettingsPath());
-        if (saved.ReadString(L"RaiDrive", L"Path", L"") != AsReadBack(path) ||
-            saved.ReadString(L"RaiDrive", L"Run", L"") != (run ? L"1" : L"0") ||
-            saved.ReadString(L"General", L"StayOnTop", L"") != (pinned ? L"1" : L"0"))
-            throw EIniFileException(L"Unable to write to " + SettingsPath());
+        Settings().WriteForm(settings);
     } catch (const EIniFileException& e) {
         // The first failure keeps the window open, so that the folder can be mended and the
         // close tried again; a second one lets the user go all the same.
@@ -372,9 +374,11 @@ bool TForm1::PressPowerButton() {
         Button1Click(&Button1);
     } catch (...) {
         pressing_ = false;
+        TellShown();
         throw;
     }
     pressing_ = false;
+    TellShown();
     return true;
 }
 

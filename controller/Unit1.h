@@ -8,6 +8,7 @@
 #include "Probe.h"
 #include "ShippedStopper.h"
 
+#include <functional>
 #include <string>
 
 // The makers' page; the web-address label shows it without the scheme.
@@ -15,6 +16,29 @@ inline constexpr wchar_t kMakersWebAddress[] = L"https://tidewake.example";
 inline constexpr wchar_t kMakersCredit[] = L"by Tidewake";
 // The power mode: while the power button reads this, the next press shuts down.
 inline constexpr wchar_t kShutdownCaption[] = L"Shutdown LinkStation";
+
+// What the window shows of the power cycle.
+struct PowerView {
+    // The first activation has run: the agent's files are deployed and the state is shown.
+    bool activated = false;
+    // The power button offers the shutdown.
+    bool shutdownNext = false;
+    // A wait runs (Timer1 ticks).
+    bool waiting = false;
+    bool indicatorOn = false;
+    // The boot wait goes on for a disk that does not answer yet; the bar runs as a marquee.
+    bool answerAwaited = false;
+    int barPosition = 0;
+    int barMax = 0;
+    // Over the bar during a wait.
+    std::wstring status;
+    // Until the wait under way ends (or, while the disk does not answer yet, until the
+    // warning); 0 between waits.
+    int secondsLeft = 0;
+    // Where the disk is asked; empty when it is not.
+    std::wstring host;
+    bool operator==(const PowerView&) const = default;
+};
 
 class TForm1 : public forms::TForm {
 public:
@@ -62,11 +86,12 @@ public:
     // Whether a press is taken now: the first activation has run, and no press, notice, dialog
     // or wait for the stopper is under way.
     bool TakesPress() const;
-    // Until the wait under way ends (or, while the disk does not answer yet, until the warning);
-    // 0 between waits. A tick is a second.
-    int SecondsLeft() const;
+    PowerView Shown() const;
+    // Told once a handler has changed what the window shows of the power cycle: the first
+    // activation, a press, a wait's tick or end, the disk's answer, the agent ending, a new
+    // address.
+    std::function<void(const PowerView& shown)> OnShownChange;
 
-    static std::wstring SettingsPath();
     // Where the LinkStation answers; an empty host means that it is never asked.
     const LinkStationAddress& LinkStation() const { return linkStation_; }
     void SetLinkStationAddress(const LinkStationAddress& address);
@@ -84,6 +109,7 @@ private:
     void ShowIndicator(bool on);
     void ShowWait(const wchar_t* status, forms::TColor bar, int max, BarStart start);
     void LoadSettings();
+    void UseLinkStationAddress(const LinkStationAddress& address);
     void SetPinned(bool pinned);
     // The folder of the deployed agent, fixed at the first activation.
     std::wstring DeployFolder() const {
@@ -112,6 +138,10 @@ private:
     // Starts a probe unless no host is set or one is under way.
     void AskLinkStation();
     void ProbeDone(const ProbeOutcome& outcome);
+    // Once per handler, after all its changes: a listener never sees a state on the way.
+    void TellShown() const;
+    // A tick is a second.
+    int SecondsLeft() const;
     bool activated_ = false;
     bool pressing_ = false;
     bool saveFailed_ = false;

@@ -28,6 +28,11 @@ constexpr char kSettings[] = "[LinkStation]\r\nHost=127.0.0.1\r\nPort=445\r\n";
 constexpr wchar_t kPortMessage[] = L"The port must be a whole number from 1 to 65535.";
 constexpr wchar_t kHostMessage[] = L"The host may not contain blanks or control characters.";
 
+// As the window menu's dialog hands it on.
+void ApplyToMainWindow(const LinkStationAddress& address) {
+    Form1->SetLinkStationAddress(address);
+}
+
 class AddressDialog : public ControllerFixture {
 protected:
     // The main window over a settings file that holds a loopback address.
@@ -74,12 +79,12 @@ TEST(LinkStationAddressParse, HostRules) {
 TEST_F(AddressDialog, ShowsTheAddressInUseAndTheFileSharingPortWithoutOne) {
     Start();
     {
-        TAddressForm dialog(*Form1);
+        TAddressForm dialog(Form1->LinkStation(), ApplyToMainWindow);
         EXPECT_EQ(dialog.EditHost.Text(), L"");
         EXPECT_EQ(dialog.EditPort.Text(), L"445");
     }
     Form1->SetLinkStationAddress({L"::1", 8445});
-    TAddressForm dialog(*Form1);
+    TAddressForm dialog(Form1->LinkStation(), ApplyToMainWindow);
     EXPECT_EQ(dialog.EditHost.Text(), L"::1");
     EXPECT_EQ(dialog.EditPort.Text(), L"8445");
 }
@@ -102,7 +107,7 @@ TEST_F(AddressDialog, RefusedFieldsSayWhyTakeTheFocusAndChangeNothing) {
         {L"127.0.0.1 ", L"445", kHostMessage, true},
         {L"local host", L"0", kHostMessage, true},
     };
-    TAddressForm dialog(*Form1);
+    TAddressForm dialog(Form1->LinkStation(), ApplyToMainWindow);
     dialog.Show();
     ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == dialog.Handle(); }));
     for (const Case& c : cases) {
@@ -140,7 +145,7 @@ TEST_F(AddressDialog, ApplyStoresTheAddressAndTheMainWindowTakesItAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.host) + " / " + Narrow(c.port));
-        TAddressForm dialog(*Form1);
+        TAddressForm dialog(Form1->LinkStation(), ApplyToMainWindow);
         Fill(dialog, c.host, c.port);
         dialog.ApplyBtn.Click();
         EXPECT_EQ(dialog.ResultLabel.Caption(), L"");
@@ -157,7 +162,7 @@ TEST_F(AddressDialog, ApplyStoresTheAddressAndTheMainWindowTakesItAtOnce) {
 TEST_F(AddressDialog, AnUnwritableSettingsFileIsShownInTheDialogWhichStaysOpen) {
     fs::create_directories(SettingsFile());
     Start();
-    TAddressForm dialog(*Form1);
+    TAddressForm dialog(Form1->LinkStation(), ApplyToMainWindow);
     Fill(dialog, L"127.0.0.1", L"445");
     dialog.ApplyBtn.Click();
     EXPECT_EQ(dialog.ResultLabel.Caption(), L"Unable to write to " + SettingsFile() + L".");
@@ -181,7 +186,7 @@ TEST_F(AddressDialog, TestSaysWhetherTheAddressAnswersAndStoresNothing) {
         {L"", L"445", L"No host set", L"No host set"},
         {L"127.0.0.1", L"0", kPortMessage, kPortMessage},
     };
-    TAddressForm dialog(*Form1);
+    TAddressForm dialog(Form1->LinkStation(), ApplyToMainWindow);
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.host) + " / " + Narrow(c.port));
         Fill(dialog, c.host, c.port);
@@ -202,7 +207,7 @@ TEST_F(AddressDialog, AnEditClearsTheResult) {
     Start();
     const support::Loopback listener;
     const support::Loopback hangs(support::Loopback::Kind::Hangs);
-    TAddressForm dialog(*Form1);
+    TAddressForm dialog(Form1->LinkStation(), ApplyToMainWindow);
     struct Case {
         const char* what;
         void (*edit)(TAddressForm&);
@@ -237,7 +242,7 @@ TEST_F(AddressDialog, ATestOfNewFieldsWaitsForTheOneUnderWay) {
     Start();
     const support::Loopback listener;
     const support::Loopback hangs(support::Loopback::Kind::Hangs);
-    TAddressForm dialog(*Form1);
+    TAddressForm dialog(Form1->LinkStation(), ApplyToMainWindow);
     Fill(dialog, L"127.0.0.1", std::to_wstring(hangs.Port()));
     dialog.TestBtn.Click();
     Fill(dialog, L"127.0.0.1", std::to_wstring(listener.Port()));
@@ -252,7 +257,7 @@ TEST_F(AddressDialog, ATestOfNewFieldsWaitsForTheOneUnderWay) {
 // mnemonics; a port field that takes digits only.
 TEST_F(AddressDialog, LaidOutAndWorkedByKeyboard) {
     Start();
-    TAddressForm dialog(*Form1);
+    TAddressForm dialog(Form1->LinkStation(), ApplyToMainWindow);
     EXPECT_EQ(dialog.AboutLabel.Caption(),
               L"Asked to see when the LinkStation is up. An empty host turns this off.");
     EXPECT_LE(dialog.AboutLabel.Left() + dialog.AboutLabel.Width(), dialog.ClientWidth() - 8);
@@ -308,7 +313,7 @@ TEST_P(AddressDialogDismissed, ChangesNothing) {
         support::PressButton(w, L"Test");
         GetParam().dismiss(w);
     });
-    EXPECT_EQ(TAddressForm(*Form1).ShowModal(), mrCancel);
+    EXPECT_EQ(TAddressForm(Form1->LinkStation(), ApplyToMainWindow).ShowModal(), mrCancel);
     ASSERT_TRUE(answer.Done());
     Application.ProcessMessages();
     EXPECT_EQ(support::ReadFile(SettingsFile()), kSettings);
@@ -327,7 +332,7 @@ TEST_F(AddressDialog, EnterAppliesAndTheDialogIsCentredOverTheMainWindow) {
         SetWindowTextW(FindWindowExW(w, nullptr, L"Edit", nullptr), L"::1");
         support::PressKey(w, VK_RETURN);
     });
-    EXPECT_EQ(TAddressForm(*Form1).ShowModal(), mrOk);
+    EXPECT_EQ(TAddressForm(Form1->LinkStation(), ApplyToMainWindow).ShowModal(), mrOk);
     ASSERT_TRUE(answer.Done());
     EXPECT_EQ(shown.left, main.left + ((main.right - main.left) - (shown.right - shown.left)) / 2);
     EXPECT_EQ(shown.top, main.top + ((main.bottom - main.top) - (shown.bottom - shown.top)) / 2);

@@ -330,7 +330,7 @@ TEST_P(ScaledWindow, EveryDesignNumberScalesAndNothingShownIsLost) {
     EXPECT_EQ(FontHeight(d.ApplyBtn), ScaleToDpi(-11, dpi));
 
     // The address dialog, made here and moved along.
-    TAddressForm address(f);
+    TAddressForm address(f.LinkStation(), nullptr);
     const int width = address.ClientWidth(), height = address.ClientHeight();
     const int editWidth = address.EditHost.Width();
     support::MoveToDpi(address, dpi);
@@ -498,6 +498,47 @@ TEST_F(MainWindow, PowerCycleGoesThroughItsFourStates) {
     EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"Off", clBlue, clRed, 360, 0, L"", 0}));
     Ticks(1);
     EXPECT_EQ(Form1->LabelAnAus.Caption(), L"Off") << "a stopped wait stays ended";
+}
+
+// What listens (the notification area) would take a view on the way for a change: the end of a
+// boot shows "Off" and no wait for a moment before "On", which reads as the end of a shutdown.
+TEST_F(MainWindow, TellsWhatItShowsOnceEachHandlerHasRun) {
+    std::vector<PowerView> told;
+    Start([&] { Form1->OnShownChange = [&](const PowerView& shown) { told.push_back(shown); }; });
+    ASSERT_EQ(told.size(), 1u) << "the first activation";
+    EXPECT_EQ(told.back(), (PowerView{.activated = true, .barMax = 100, .status = L"Status"}));
+
+    Form1->Button1.Click();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told.back(), (PowerView{.activated = true,
+                                      .shutdownNext = true,
+                                      .waiting = true,
+                                      .barMax = 120,
+                                      .status = kBooting,
+                                      .secondsLeft = 120}));
+    Ticks(119);
+    ASSERT_EQ(told.size(), 121u) << "one per tick";
+    EXPECT_EQ(told.back().barPosition, 119);
+    EXPECT_EQ(told.back().secondsLeft, 1);
+    Ticks(1);
+    ASSERT_EQ(told.size(), 122u);
+    EXPECT_EQ(told.back(), (PowerView{.activated = true,
+                                      .shutdownNext = true,
+                                      .indicatorOn = true,
+                                      .barPosition = 120,
+                                      .barMax = 120,
+                                      .status = kBooting}));
+
+    Form1->Button1.Click();
+    ASSERT_EQ(told.size(), 123u);
+    EXPECT_EQ(told.back(), (PowerView{.activated = true,
+                                      .waiting = true,
+                                      .indicatorOn = true,
+                                      .barPosition = 360,
+                                      .barMax = 360,
+                                      .status = kShuttingDown,
+                                      .secondsLeft = 360}));
+    Form1->OnShownChange = nullptr;
 }
 
 // Each press during a wait lets a tick of the running timer fall due first: a timer that the

@@ -403,7 +403,7 @@ TEST_F(Readiness, DiskThatNeverAnswersIsReportedAfterTheLongerWait) {
     EXPECT_EQ(Indicator(), L"Off");
     Ticks(179);
     EXPECT_EQ(Form1->Timer1.Interval(), 1000u);
-    EXPECT_EQ(Form1->SecondsLeft(), 1);
+    EXPECT_EQ(Form1->Shown().secondsLeft, 1);
 
     support::Answer notice(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
     Ticks(1);

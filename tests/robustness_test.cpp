@@ -36,7 +36,7 @@ constexpr unsigned kSeed = 0x7DE5EED;
 constexpr int kMaxPath = 2047;
 
 std::wstring SettingsFile() {
-    return TForm1::SettingsPath();
+    return Settings::Path();
 }
 
 // Each generated case draws from its own generator, seeded by the sweep's seed and its number.
