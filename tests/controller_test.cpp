@@ -8,6 +8,7 @@
 #include "Agent.h"
 #include "Layout.h"
 #include "MyFunctions.h"
+#include "Settings.h"
 #include "Unit2.h"
 
 #include <gtest/gtest.h>
@@ -133,10 +134,10 @@ bool BoldFont(HWND w) {
     return lf.lfWeight >= FW_BOLD;
 }
 
-// Answers the next "Tidewake" notice with OK, after holding it open for a while.
-support::Answer AnswerOk(DWORD holdMs = 0) {
-    return support::Answer(L"Tidewake", [holdMs](HWND w) {
-        Sleep(holdMs);
+// Answers the next "Tidewake" notice with OK, once the condition (if any) holds while it is open.
+support::Answer AnswerOk(const std::function<bool()>& once = nullptr) {
+    return support::Answer(L"Tidewake", [once](HWND w) {
+        if (once) support::Poll(once, 10000);
         support::PressButton(w, L"OK");
     });
 }
@@ -352,8 +353,8 @@ INSTANTIATE_TEST_SUITE_P(Dpi, ScaledWindow, testing::Values(120u, 144u, 192u),
 
 TEST_F(MainWindow, ShowPlacesTheWindowAtTheSavedPositionClampedToTheScreen) {
     auto dword = [](const wchar_t* name, DWORD value) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TidewakeRemote", name, REG_DWORD, &value,
-                        sizeof value);
+        RegSetKeyValueW(HKEY_CURRENT_USER, support::UserKeyPath(kPositionKey).c_str(), name,
+                        REG_DWORD, &value, sizeof value);
     };
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     struct Case {
@@ -386,14 +387,14 @@ TEST_F(MainWindow, ShowPlacesTheWindowAtTheSavedPositionClampedToTheScreen) {
         {"Top as text",
          [] {
              const wchar_t text[] = L"300";
-             RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TidewakeRemote", L"Top", REG_SZ, text,
-                             sizeof text);
+             RegSetKeyValueW(HKEY_CURRENT_USER, support::UserKeyPath(kPositionKey).c_str(), L"Top",
+                             REG_SZ, text, sizeof text);
          },
          [](POINT c, int, int) { return c; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        support::DeleteUserKey(L"TidewakeRemote");
+        support::DeleteUserKey(kPositionKey);
         c.save();
         Start();
         const int w = Form1->Width(), h = Form1->Height();
@@ -413,9 +414,10 @@ TEST_F(MainWindow, FirstActivationDeploysTheSupportFilesWithoutReplacingAny) {
     EXPECT_EQ(support::ReadFile(Agent(L"nasexo.dll")), support::ReadFile(Data(L"nasexo.dll")));
     EXPECT_EQ(support::ReadFile(Agent(L"nasexo.ini")), "deployed earlier");
     EXPECT_FALSE(support::Exists(Agent(L"nasdmn.dll"))) << "missing from data: not deployed";
-    EXPECT_FALSE(support::Exists(Agent(L"REDodovevar.exe"))) << "the agent waits for power-on";
-    EXPECT_EQ(support::FindOwnWindow(L"Tidewake"), nullptr) << "nothing is reported";
-    EXPECT_EQ(Form1->REDodovevarPfad, Agent(L"REDodovevar.exe"));
+    EXPECT_FALSE(support::Exists(Agent(agent::kExecutable))) << "the agent waits for power-on";
+    EXPECT_EQ(support::FindWindowOf(GetCurrentProcessId(), L"Tidewake"), nullptr)
+        << "nothing is reported";
+    EXPECT_EQ(Form1->REDodovevarPfad, Agent(agent::kExecutable));
     EXPECT_EQ(Form1->Arbeitsverzeichnis, support::ExeDir());
     EXPECT_EQ(Now(), kDesign);
 }
@@ -454,7 +456,7 @@ TEST_F(MainWindow, LaterActivationsRepeatNothing) {
     for (const wchar_t* file : agent::kSupportFiles) EXPECT_FALSE(support::Exists(Agent(file)));
     EXPECT_FALSE(support::Exists(otherAppData / L"Tidewake"));
     EXPECT_EQ(Form1->Arbeitsverzeichnis, support::ExeDir());
-    EXPECT_EQ(Form1->REDodovevarPfad, Agent(L"REDodovevar.exe"));
+    EXPECT_EQ(Form1->REDodovevarPfad, Agent(agent::kExecutable));
     EXPECT_EQ(Now(), kDesign) << "no Powered on state on a later activation";
 }
 
@@ -503,9 +505,6 @@ TEST_F(MainWindow, PowerCycleGoesThroughItsFourStates) {
 TEST_F(MainWindow, TellsWhatItShowsOnceEachHandlerHasRun) {
     std::vector<PowerView> told;
     Start([&] { Form1->OnShownChange = [&](const PowerView& shown) { told.push_back(shown); }; });
-    const auto tick = [] {
-        SendMessageW(Form1->Handle(), WM_TIMER, reinterpret_cast<WPARAM>(&Form1->Timer1), 0);
-    };
     ASSERT_EQ(told.size(), 1u) << "the first activation";
     EXPECT_EQ(told.back(), (PowerView{.activated = true, .barMax = 100, .status = L"Status"}));
 
@@ -517,11 +516,11 @@ TEST_F(MainWindow, TellsWhatItShowsOnceEachHandlerHasRun) {
                                       .barMax = 120,
                                       .status = kBooting,
                                       .secondsLeft = 120}));
-    for (int i = 0; i < 119; ++i) tick();
+    Ticks(119);
     ASSERT_EQ(told.size(), 121u) << "one per tick";
     EXPECT_EQ(told.back().barPosition, 119);
     EXPECT_EQ(told.back().secondsLeft, 1);
-    tick();
+    Ticks(1);
     ASSERT_EQ(told.size(), 122u);
     EXPECT_EQ(told.back(), (PowerView{.activated = true,
                                       .shutdownNext = true,
@@ -873,7 +872,8 @@ TEST_F(MainWindow, TicksDuringTheFailedStopNoticeCountDown) {
         // Left running by the failed stop, so the boot wait goes on.
         OutsideAgent guarded(true);
         {
-            support::Answer ok = AnswerOk(2500);
+            // Open until the real timer has ticked meanwhile.
+            support::Answer ok = AnswerOk([&] { return Form1->ProgressBar1.Position() < from; });
             Form1->Button1.Click();
             ASSERT_TRUE(ok.Done());
         }

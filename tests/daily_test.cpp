@@ -267,11 +267,6 @@ protected:
     static void TrayMouse(UINT message) {
         SendMessageW(Main(), TrayIcon::kCallbackMessage, TrayIcon::kId, message);
     }
-    // A tick of the main window's timer, as Windows delivers it.
-    static void Tick(int times = 1) {
-        for (int i = 0; i < times; ++i)
-            SendMessageW(Main(), WM_TIMER, reinterpret_cast<WPARAM>(&Form1->Timer1), 0);
-    }
     static void PressPowerButton() { SendMessageW(Form1->Button1.Handle(), BM_CLICK, 0, 0); }
 
     std::unique_ptr<DailyUse> daily_;
@@ -417,9 +412,9 @@ TEST_F(Daily, TrayPictureAndTipFollowThePowerCycle) {
     PressPowerButton();
     EXPECT_EQ(tray->State(), PowerState::Booting);
     EXPECT_EQ(tray->Tip(), L"Tidewake - LinkStation is booting up... 2:00 left");
-    Tick(25);
+    Ticks(25);
     EXPECT_EQ(tray->Tip(), L"Tidewake - LinkStation is booting up... 1:35 left");
-    Tick(95);
+    Ticks(95);
     EXPECT_EQ(tray->State(), PowerState::On);
     EXPECT_EQ(tray->Tip(), L"Tidewake - LinkStation seems to be on");
 
@@ -428,7 +423,7 @@ TEST_F(Daily, TrayPictureAndTipFollowThePowerCycle) {
     PressPowerButton();
     EXPECT_EQ(tray->State(), PowerState::ShuttingDown);
     EXPECT_EQ(tray->Tip(), L"Tidewake - Linkstation is shutting down... 6:00 left");
-    Tick(360);
+    Ticks(360);
     EXPECT_EQ(tray->State(), PowerState::Off);
     EXPECT_EQ(tray->Tip(), L"Tidewake - LinkStation seems to be off");
     EXPECT_TRUE(InShell(Main()));
@@ -526,7 +521,7 @@ public:
     explicit MenuAnswer(int index)
         : worker_([this, index] {
               HWND popup = nullptr;
-              for (int i = 0; i < 200 && !popup; ++i, Sleep(50)) popup = OwnPopup();
+              support::Poll([&] { return (popup = OwnPopup()) != nullptr; }, 10000);
               if (!popup) return;
               HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
               for (int i = 0; i < GetMenuItemCount(menu); ++i) {
@@ -605,13 +600,12 @@ TEST_F(Daily, NoPressComesThroughDuringAStop) {
     LRESULT reply = -1;
     UINT powerItem = 0;
     std::thread meanwhile([&] {
-        for (int i = 0; i < 500 && !support::Exists(Data(L"slow_stopper-folder.txt")); ++i)
-            Sleep(20);
+        support::Poll([] { return support::Exists(Data(L"slow_stopper-folder.txt")); }, 10000);
         COPYDATASTRUCT data = RemoteCommandData(RemoteCommand::PowerOn);
         reply = SendMessageW(Main(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
         PostMessageW(Main(), TrayIcon::kCallbackMessage, TrayIcon::kId, WM_RBUTTONUP);
         HWND popup = nullptr;
-        for (int i = 0; i < 200 && !popup; ++i, Sleep(50)) popup = OwnPopup();
+        support::Poll([&] { return (popup = OwnPopup()) != nullptr; }, 10000);
         if (popup) {
             const auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
             // Below "Show Tidewake".
@@ -762,7 +756,7 @@ TEST_F(Daily, TaskbarProgressFollowsAWholeCycle) {
             });
     });
     PressPowerButton();
-    Tick(30);
+    Ticks(30);
     EXPECT_EQ(made, 0);
     EXPECT_TRUE(calls.empty());
 
@@ -772,9 +766,9 @@ TEST_F(Daily, TaskbarProgressFollowsAWholeCycle) {
     EXPECT_EQ(told, Application.Handle());
     EXPECT_EQ(calls, (std::vector<std::string>{"value 30/120", "state 2"}));
     calls.clear();
-    Tick(1);
+    Ticks(1);
     EXPECT_EQ(calls, (std::vector<std::string>{"value 31/120", "state 2"}));
-    Tick(89);
+    Ticks(89);
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
               (std::vector<std::string>{"value 119/120", "state 2", "state 0"}));
@@ -783,10 +777,10 @@ TEST_F(Daily, TaskbarProgressFollowsAWholeCycle) {
     // With no agent left the stop needs no stopper to succeed.
     support::KillAll(agent::kExecutable);
     PressPowerButton();
-    Tick(1);
+    Ticks(1);
     EXPECT_EQ(calls,
               (std::vector<std::string>{"value 360/360", "state 8", "value 359/360", "state 8"}));
-    Tick(359);
+    Ticks(359);
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
               (std::vector<std::string>{"value 1/360", "state 8", "state 0"}));

@@ -92,7 +92,7 @@ TEST_F(PathDialog, BrowsingAloneConfirmsNothing) {
             support::Answer open(L"Open", [&](HWND d) { ChooseFile(d, companion); });
             PostClick(w, L"...");
         }
-        for (int i = 0; i < 500 && support::Text(Edit()) == L"C:\\before\\old.exe"; ++i) Sleep(10);
+        support::Poll([&] { return support::Text(Edit()) != L"C:\\before\\old.exe"; }, 5000);
         browsed = support::Text(Edit());
         support::PressButton(w, L"Cancel");
     });
@@ -157,6 +157,7 @@ TEST_P(ApplyRefused, ShowsTheBoxAndStaysOpen) {
             });
             PostClick(w, L"Apply");
         }
+        // Staying open is nothing to wait for: a close the box set off would have come by now.
         Sleep(200);
         openAfterBox = IsWindowVisible(w);
         support::PressButton(w, L"Cancel");
@@ -307,42 +308,71 @@ protected:
     support::Process agentProcess;
 };
 
-TEST_F(CloseGuard, WithoutTheAgentClosesWithoutANotice) {
-    support::Answer guard = MustNotOpen(L"Notice");
-    Form1->Close();
-    EXPECT_TRUE(Application.Terminated);
-    EXPECT_FALSE(guard.Done());
+// How a close is asked for, and whether it goes ahead: Close, the Close button and Windows asking
+// before a log-off all pass the guard, which asks only while the agent runs.
+enum class Request { Close, CloseButton, LogOff };
+
+struct GuardCase {
+    const char* name;
+    bool agentRuns;
+    Request request;
+    support::Dismissal answer;  // how the notice is met; none may come without the agent
+    bool goesAhead;
+};
+void PrintTo(const GuardCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(CloseGuard, OkClosesAndTheAgentKeepsRunning) {
-    StartAgent();
-    support::Answer a(L"Notice", [](HWND w) { support::PressButton(w, L"OK"); });
-    Form1->Close();
-    ASSERT_TRUE(a.Done());
-    EXPECT_TRUE(HasText(a.Text(), support::kCloseNoticeText)) << Narrow(a.Text());
-    EXPECT_TRUE(Application.Terminated);
-    Sleep(200);
-    EXPECT_TRUE(agentProcess.Running());
-    EXPECT_TRUE(support::Exists(ControllerFixture::SettingsFile()));
-}
+const support::Dismissal kOk{"Ok", [](HWND w) { support::PressButton(w, L"OK"); }};
 
-class CloseVetoed : public CloseGuard, public testing::WithParamInterface<support::Dismissal> {};
+const GuardCase kGuardCases[] = {
+    {"WithoutTheAgentCloseAsksNothing", false, Request::Close, {}, true},
+    {"WithoutTheAgentTheCloseButtonAsksNothing", false, Request::CloseButton, {}, true},
+    {"OkClosesAndTheAgentKeepsRunning", true, Request::Close, kOk, true},
+    {"CancelButtonKeepsTheWindow", true, Request::Close, support::kCancelButton, false},
+    {"EscapeKeepsTheWindow", true, Request::Close, support::kEscape, false},
+    {"CloseBoxKeepsTheWindow", true, Request::Close, support::kCloseBox, false},
+    {"CloseButtonGoesThroughTheGuard", true, Request::CloseButton, support::kCancelButton, false},
+    {"LogOffIsRefusedOnCancel", true, Request::LogOff, support::kCancelButton, false},
+    {"LogOffIsAllowedOnOk", true, Request::LogOff, kOk, true},
+};
 
-TEST_P(CloseVetoed, WindowStaysAndTheWorkingDirectoryComesBack) {
-    StartAgent();
+class CloseGuarded : public CloseGuard, public testing::WithParamInterface<GuardCase> {};
+
+TEST_P(CloseGuarded, AsksWhileTheAgentRunsAndGoesAheadOnlyOnOk) {
+    const GuardCase& c = GetParam();
+    if (c.agentRuns) StartAgent();
     support::TempDir elsewhere;
     SetCurrentDirectoryW(elsewhere.Path().c_str());
-    support::Answer a(L"Notice", GetParam().dismiss);
-    Form1->Close();
-    ASSERT_TRUE(a.Done());
-    EXPECT_FALSE(Application.Terminated);
-    EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+    support::Answer notice(
+        L"Notice", c.agentRuns ? c.answer.dismiss : support::CloseBox,
+        c.agentRuns ? support::Answer::Expect::Window : support::Answer::Expect::NoWindow);
+    switch (c.request) {
+    case Request::Close: Form1->Close(); break;
+    case Request::CloseButton: SendMessageW(Form1->CloseBtn.Handle(), BM_CLICK, 0, 0); break;
+    case Request::LogOff:
+        EXPECT_EQ(SendMessageW(Form1->Handle(), WM_QUERYENDSESSION, 0, 0) != FALSE, c.goesAhead);
+        break;
+    }
+    ASSERT_EQ(notice.Done(), c.agentRuns);
+    if (c.agentRuns) {
+        EXPECT_TRUE(HasText(notice.Text(), support::kCloseNoticeText)) << Narrow(notice.Text());
+    }
+    // A log-off asked about ends nothing yet; the settings are saved once the session ends.
+    const bool closes = c.goesAhead && c.request != Request::LogOff;
+    EXPECT_EQ(Application.Terminated, closes);
+    EXPECT_EQ(support::Exists(ControllerFixture::SettingsFile()), closes);
+    if (!closes) {
+        EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+    }
     EXPECT_EQ(CurrentDir(), Form1->Arbeitsverzeichnis);
-    EXPECT_FALSE(support::Exists(ControllerFixture::SettingsFile()));
-    EXPECT_TRUE(agentProcess.Running());
+    // A close never stops the agent: it would have ended by now.
+    if (c.agentRuns) {
+        EXPECT_EQ(agentProcess.Wait(200), static_cast<DWORD>(STILL_ACTIVE));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CloseVetoed, testing::ValuesIn(support::kDismissals),
+INSTANTIATE_TEST_SUITE_P(Cases, CloseGuarded, testing::ValuesIn(kGuardCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CloseGuard, WorkingDirectoryComesBackAlsoWithoutTheAgent) {
@@ -367,36 +397,6 @@ TEST_F(CloseGuard, PinnedWindowIsPinnedAgainAfterTheNotice) {
     EXPECT_FALSE(topmostMeanwhile);
     EXPECT_TRUE(Topmost(Form1->Handle()));
     EXPECT_EQ(Form1->FormStyle(), TFormStyle::fsStayOnTop);
-}
-
-TEST_F(CloseGuard, CloseButtonGoesThroughTheGuard) {
-    StartAgent();
-    support::Answer a(L"Notice", [](HWND w) { support::PressButton(w, L"Cancel"); });
-    SendMessageW(Form1->CloseBtn.Handle(), BM_CLICK, 0, 0);
-    ASSERT_TRUE(a.Done());
-    EXPECT_FALSE(Application.Terminated);
-}
-
-TEST_F(CloseGuard, CloseButtonClosesWithoutTheAgent) {
-    SendMessageW(Form1->CloseBtn.Handle(), BM_CLICK, 0, 0);
-    EXPECT_TRUE(Application.Terminated);
-    EXPECT_TRUE(support::Exists(ControllerFixture::SettingsFile()));
-}
-
-TEST_F(CloseGuard, LogOffIsRefusedOnCancel) {
-    StartAgent();
-    support::Answer a(L"Notice", [](HWND w) { support::PressButton(w, L"Cancel"); });
-    EXPECT_EQ(SendMessageW(Form1->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
-    ASSERT_TRUE(a.Done());
-    EXPECT_FALSE(Application.Terminated);
-}
-
-TEST_F(CloseGuard, LogOffIsAllowedOnOk) {
-    StartAgent();
-    support::Answer a(L"Notice", [](HWND w) { support::PressButton(w, L"OK"); });
-    EXPECT_NE(SendMessageW(Form1->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
-    ASSERT_TRUE(a.Done());
-    EXPECT_TRUE(agentProcess.Running());
 }
 
 // ---- The pin and the web link ----

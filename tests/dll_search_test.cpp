@@ -2,6 +2,7 @@
 // DLLs it uses that Windows does not always take from the system folder are never loaded, even
 // with Windows' own search order forced for them.
 #include "Driver.h"
+#include "EndToEnd.h"
 #include "Forms.h"
 #include "Guards.h"
 #include "Support.h"
@@ -39,7 +40,7 @@ std::wstring WindowsFolder() {
     return support::Lower(std::wstring(folder, GetWindowsDirectoryW(folder, MAX_PATH))) + L"\\";
 }
 
-class PlantedDlls : public testing::Test {
+class PlantedDlls : public EndToEnd {
 protected:
     PlantedDlls() {
         for (const std::wstring& name : kPlanted)
@@ -48,8 +49,6 @@ protected:
     bool Loaded(const std::wstring& name) const {
         return support::Exists(program_ / (name + L".dll.loaded"));
     }
-
-    driver::StagedProgram program_;
 };
 
 // Without this the other test would prove nothing.
@@ -61,19 +60,16 @@ TEST_F(PlantedDlls, AreLoadedByAProgramThatLeavesTheSearchAsItIs) {
 }
 
 TEST_F(PlantedDlls, AreNeverLoadedByTheController) {
-    support::Process tidewake;
-    HWND main = program_.Launch(tidewake);
-    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(Launch());
     // The shown window has used the others; a notice sounds through winmm.
-    fs::remove(program_ / L"data\\REDodovevar.exe");
-    driver::Click(support::FindChild(main, L"Power On Linkstation"));
-    HWND notice = driver::WaitForWindow(tidewake.Id(), L"Tidewake");
+    fs::remove(program_.Data(agent::kExecutable));
+    driver::Click(support::FindChild(main_, L"Power On Linkstation"));
+    HWND notice = driver::WaitForWindow(tidewake_.Id(), L"Tidewake");
     ASSERT_NE(notice, nullptr);
-    const std::map<std::wstring, std::wstring> modules = ModulesOf(tidewake.Id());
+    const std::map<std::wstring, std::wstring> modules = ModulesOf(tidewake_.Id());
     PostMessageW(notice, WM_CLOSE, 0, 0);
     ASSERT_TRUE(driver::Poll([&] { return !IsWindow(notice); }));
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(tidewake.Wait(), 0u);
+    Close(Notice::None);
 
     for (const std::wstring& name : kPlanted) {
         SCOPED_TRACE(forms::Narrow(name));

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Driver.h"
+#include "EndToEnd.h"
 #include "Forms.h"
 #include "Guards.h"
 #include "Loopback.h"
@@ -27,44 +28,21 @@ namespace {
 
 constexpr wchar_t kShutdown[] = L"Shutdown LinkStation";
 
-// Windows of that process with that caption, hidden ones too.
-int WindowsOf(DWORD pid, const std::wstring& caption) {
-    struct Count {
-        DWORD pid;
-        const std::wstring& caption;
-        int n;
-    } c{pid, caption, 0};
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* c = reinterpret_cast<Count*>(p);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(h, &owner);
-            if (owner == c->pid && !support::IsTaskbarEntry(h) && driver::Text(h) == c->caption)
-                ++c->n;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&c));
-    return c.n;
+// Main windows of that process, hidden ones too.
+size_t MainWindowsOf(DWORD pid) {
+    return support::WindowsOf(pid, driver::kMainCaption, true).size();
 }
 
-int MainWindowsOf(DWORD pid) {
-    return WindowsOf(pid, driver::kMainCaption);
+// The notices and boxes that process shows (one closed may linger hidden for a while).
+size_t NoticesOf(DWORD pid) {
+    return support::WindowsOf(pid, L"Tidewake").size();
 }
 
 // The main window of that process whether shown or not.
 HWND MainWindowOf(DWORD pid) {
-    HWND found = nullptr;
-    Poll([&] {
-        found = nullptr;
-        for (HWND h = FindWindowW(nullptr, driver::kMainCaption); h;
-             h = FindWindowExW(nullptr, h, nullptr, driver::kMainCaption)) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(h, &owner);
-            if (owner == pid) found = h;
-        }
-        return found != nullptr;
-    });
-    return found;
+    std::vector<HWND> found;
+    Poll([&] { return !(found = support::WindowsOf(pid, driver::kMainCaption, true)).empty(); });
+    return found.empty() ? nullptr : found.back();
 }
 
 // The taskbar entry of that process, once there is exactly one.
@@ -75,15 +53,12 @@ HWND EntryOf(DWORD pid) {
 }
 
 // Minimised as a whole: the entry stays on the taskbar, the window goes.
-bool Minimised(HWND entry, HWND main) {
-    return IsIconic(entry) && IsWindowVisible(entry) && !IsWindowVisible(main);
+bool Minimised(HWND entry, HWND main_) {
+    return IsIconic(entry) && IsWindowVisible(entry) && !IsWindowVisible(main_);
 }
 
-class DailyEndToEnd : public testing::Test {
+class DailyEndToEnd : public EndToEnd {
 protected:
-    support::Process Start(const std::wstring& args) const {
-        return support::Process(program_ / L"Tidewake.exe", program_.Folder(), nullptr, args);
-    }
     // A second start: it must end with that code and never show a main window of its own.
     void StartAndExpectExit(const std::wstring& args, DWORD code) const {
         support::Process second = Start(args);
@@ -96,17 +71,6 @@ protected:
         EXPECT_EQ(second.Wait(), code) << forms::Narrow(args);
         EXPECT_FALSE(windowSeen) << forms::Narrow(args);
     }
-    // Ends the program at the end of a test, answering the close guard if it asks.
-    static void Close(const support::Process& tidewake, HWND main) {
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        HWND notice = nullptr;
-        Poll([&] {
-            return !tidewake.Running() || (notice = FindWindowOf(tidewake.Id(), L"Notice"));
-        });
-        if (notice) support::PressButton(notice, L"OK");
-        EXPECT_EQ(tidewake.Wait(15000), 0u);
-    }
-
     // The controller built to trust the test stopper, which stands in the stopper's place and
     // waits while its hold file lies beside it.
     void UseTestStopper() const {
@@ -114,16 +78,14 @@ protected:
         const auto overwrite = fs::copy_options::overwrite_existing;
         fs::copy_file(support::ExeDir() + L"\\tidewake_test_stopper.exe",
                       program_ / L"Tidewake.exe", overwrite);
-        fs::copy_file(support::ExeDir() + L"\\slow_stopper.exe", program_ / L"data\\anhalten.exe",
+        fs::copy_file(support::ExeDir() + L"\\slow_stopper.exe", program_.Data(agent::kStopper),
                       overwrite);
         support::WriteFile(Hold(), "");
     }
-    std::wstring Hold() const { return program_ / L"data\\slow_stopper-hold"; }
+    std::wstring Hold() const { return program_.Data(L"slow_stopper-hold"); }
     bool StopperStarted() const {
-        return support::Exists(program_ / L"data\\slow_stopper-folder.txt");
+        return support::Exists(program_.Data(L"slow_stopper-folder.txt"));
     }
-
-    driver::StagedProgram program_;
 };
 
 // The text of a message box: the child that lists the program's syntax.
@@ -150,94 +112,88 @@ int LineHeight() {
 }  // namespace
 
 TEST_F(DailyEndToEnd, ASecondStartBringsTheFirstForwardAndEnds) {
-    support::Process first;
-    HWND main = program_.Launch(first);
-    ASSERT_NE(main, nullptr);
-    const HWND entry = EntryOf(first.Id());
-    PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(Poll([&] { return Minimised(entry, main); }));
+    ASSERT_TRUE(Launch());
+    const HWND entry = EntryOf(tidewake_.Id());
+    PostMessageW(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(Poll([&] { return Minimised(entry, main_); }));
 
     StartAndExpectExit(L"", 0);
     EXPECT_TRUE(Poll([&] {
-        return !IsIconic(entry) && IsWindowVisible(main) && GetForegroundWindow() == main;
+        return !IsIconic(entry) && IsWindowVisible(main_) && GetForegroundWindow() == main_;
     }));
-    EXPECT_EQ(MainWindowsOf(first.Id()), 1);
-    Close(first, main);
+    EXPECT_EQ(MainWindowsOf(tidewake_.Id()), 1u);
+    Close(Notice::None);
 }
 
 TEST_F(DailyEndToEnd, TheTaskbarShowsOneEntryCalledTidewakeThatMinimisesAndRestoresTheWindow) {
-    support::Process tidewake;
-    HWND main = program_.Launch(tidewake);
-    ASSERT_NE(main, nullptr);
-    const HWND entry = EntryOf(tidewake.Id());
+    ASSERT_TRUE(Launch());
+    const HWND entry = EntryOf(tidewake_.Id());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(driver::Text(entry), L"Tidewake");
-    EXPECT_EQ(GetWindow(main, GW_OWNER), entry);
+    EXPECT_EQ(GetWindow(main_, GW_OWNER), entry);
     RECT size;
     GetWindowRect(entry, &size);
     EXPECT_TRUE(IsRectEmpty(&size)) << "only its taskbar button shows";
 
     // Owned by the entry, the window can still be pinned on top of all others, and unpinned.
-    const HWND pin = FindWindowExW(main, nullptr, L"TidewakeSpeedButton", nullptr);
+    const HWND pin = FindWindowExW(main_, nullptr, L"TidewakeSpeedButton", nullptr);
     driver::Click(pin);
-    EXPECT_TRUE(Poll([&] { return driver::Topmost(main); }));
+    EXPECT_TRUE(Poll([&] { return driver::Topmost(main_); }));
     driver::Click(pin);
-    EXPECT_TRUE(Poll([&] { return !driver::Topmost(main); }));
+    EXPECT_TRUE(Poll([&] { return !driver::Topmost(main_); }));
 
     // As the taskbar button does.
     PostMessageW(entry, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    EXPECT_TRUE(Poll([&] { return Minimised(entry, main); }));
-    EXPECT_EQ(support::TaskbarEntries(tidewake.Id()), std::vector<HWND>{entry});
+    EXPECT_TRUE(Poll([&] { return Minimised(entry, main_); }));
+    EXPECT_EQ(support::TaskbarEntries(tidewake_.Id()), std::vector<HWND>{entry});
     PostMessageW(entry, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(Poll([&] {
-        return !IsIconic(entry) && IsWindowVisible(main) && GetForegroundWindow() == main;
+        return !IsIconic(entry) && IsWindowVisible(main_) && GetForegroundWindow() == main_;
     }));
 
-    Close(tidewake, main);
+    Close(Notice::None);
 }
 
 TEST_F(DailyEndToEnd, SwitchesGoToTheRunningInstance) {
-    support::Process first;
-    HWND main = program_.Launch(first);
-    ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(Poll([&] { return support::FindChild(main, L"Power On Linkstation"); }));
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(Poll([&] { return support::FindChild(main_, L"Power On Linkstation"); }));
 
     StartAndExpectExit(L"/shutdown", 0);
     StartAndExpectExit(L"/POWERON", 0);
-    EXPECT_TRUE(Poll([&] { return support::FindChild(main, kShutdown) && driver::AgentId(); }));
+    EXPECT_TRUE(Poll([&] { return support::FindChild(main_, kShutdown) && driver::AgentId(); }));
     const DWORD agent = driver::AgentId();
     StartAndExpectExit(L"-poweron", 0);
     StartAndExpectExit(L"/minimized", 0);
     EXPECT_EQ(driver::AgentId(), agent);
-    EXPECT_TRUE(support::FindChild(main, kShutdown));
+    EXPECT_TRUE(support::FindChild(main_, kShutdown));
 
     StartAndExpectExit(L"/status", 0);
     StartAndExpectExit(L"-Shutdown", 0);
     EXPECT_TRUE(Poll(
-        [&] { return support::FindChild(main, L"Power On LinkStation") && !driver::AgentId(); }));
+        [&] { return support::FindChild(main_, L"Power On LinkStation") && !driver::AgentId(); }));
     StartAndExpectExit(L"/status", 1);
-    EXPECT_EQ(MainWindowsOf(first.Id()), 1);
-    Close(first, main);
+    EXPECT_EQ(MainWindowsOf(tidewake_.Id()), 1u);
+    Close(Notice::None);
 }
 
 TEST_F(DailyEndToEnd, WithoutAnInstanceAPressStartsMinimisedAndActs) {
-    support::Process tidewake = Start(L"/poweron");
-    HWND main = MainWindowOf(tidewake.Id());
-    ASSERT_NE(main, nullptr);
-    EXPECT_TRUE(Poll([&] { return support::FindChild(main, kShutdown) && driver::AgentId(); }));
-    EXPECT_TRUE(Minimised(EntryOf(tidewake.Id()), main));
-    Close(tidewake, main);
+    tidewake_ = Start(L"/poweron");
+    main_ = MainWindowOf(tidewake_.Id());
+    ASSERT_NE(main_, nullptr);
+    EXPECT_TRUE(Poll([&] { return support::FindChild(main_, kShutdown) && driver::AgentId(); }));
+    EXPECT_TRUE(Minimised(EntryOf(tidewake_.Id()), main_));
+    Close(Notice::Ok);
 }
 
 TEST_F(DailyEndToEnd, WithoutAnInstanceAShutdownStartsMinimisedAndStopsTheAgent) {
     support::Process agent = support::StartAgentCopy(program_.AgentFolder());
-    support::Process tidewake = Start(L"/shutdown");
-    HWND main = MainWindowOf(tidewake.Id());
-    ASSERT_NE(main, nullptr);
+    tidewake_ = Start(L"/shutdown");
+    main_ = MainWindowOf(tidewake_.Id());
+    ASSERT_NE(main_, nullptr);
     EXPECT_TRUE(Poll(
-        [&] { return support::FindChild(main, L"Power On LinkStation") && !driver::AgentId(); }));
-    EXPECT_TRUE(Minimised(EntryOf(tidewake.Id()), main));
-    Close(tidewake, main);
+        [&] { return support::FindChild(main_, L"Power On LinkStation") && !driver::AgentId(); }));
+    EXPECT_TRUE(Minimised(EntryOf(tidewake_.Id()), main_));
+    Close(Notice::None);
 }
 
 TEST_F(DailyEndToEnd, StatusTellsWhetherTheAgentRuns) {
@@ -259,8 +215,8 @@ TEST_F(DailyEndToEnd, ABadCommandLineShowsWhatIsWrongAndTheSwitchesAndDoesNothin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(forms::Narrow(c.args));
-        support::Process tidewake = Start(c.args);
-        HWND box = driver::WaitForWindow(tidewake.Id(), L"Tidewake");
+        tidewake_ = Start(c.args);
+        HWND box = driver::WaitForWindow(tidewake_.Id(), L"Tidewake");
         ASSERT_NE(box, nullptr);
         const std::wstring text = support::ChildTexts(box);
         EXPECT_NE(text.find(c.says), std::wstring::npos) << forms::Narrow(text);
@@ -277,52 +233,51 @@ TEST_F(DailyEndToEnd, ABadCommandLineShowsWhatIsWrongAndTheSwitchesAndDoesNothin
         driver::Screenshot::Of(box).Save(std::wstring(L"bad-command-line-") +
                                          (c.args[1] == L'p' ? L"unknown" : L"combination"));
         SendMessageW(support::FindChild(box, L"OK"), BM_CLICK, 0, 0);
-        EXPECT_EQ(tidewake.Wait(), 87u);
+        EXPECT_EQ(tidewake_.Wait(), 87u);
     }
-    EXPECT_FALSE(support::Exists(program_ / L"data\\TidewakeSettings.ini"));
+    EXPECT_FALSE(support::Exists(program_.SettingsFile()));
     EXPECT_FALSE(support::Exists(program_.AgentFolder()));
     EXPECT_EQ(driver::AgentId(), 0u);
 }
 
 TEST_F(DailyEndToEnd, TheIconLivesAndEndsWithTheProgram) {
-    support::WriteFile(program_ / L"data\\TidewakeSettings.ini", "[General]\r\nTray=1\r\n");
-    support::Process tidewake = Start(L"/minimized");
-    HWND main = MainWindowOf(tidewake.Id());
-    ASSERT_NE(main, nullptr);
-    const HWND entry = GetWindow(main, GW_OWNER);
-    EXPECT_TRUE(Poll([&] { return InShell(main); }));
+    support::WriteFile(program_.SettingsFile(), "[General]\r\nTray=1\r\n");
+    tidewake_ = Start(L"/minimized");
+    main_ = MainWindowOf(tidewake_.Id());
+    ASSERT_NE(main_, nullptr);
+    const HWND entry = GetWindow(main_, GW_OWNER);
+    EXPECT_TRUE(Poll([&] { return InShell(main_); }));
     // Hidden in the notification area, taskbar entry and all, once its first activation has run.
     EXPECT_TRUE(Poll([&] { return support::Exists(program_.AgentFolder() + L"\\nasexo.ini"); }));
-    EXPECT_TRUE(Poll([&] { return !IsWindowVisible(main) && !IsWindowVisible(entry); }));
-    EXPECT_TRUE(support::TaskbarEntries(tidewake.Id()).empty());
+    EXPECT_TRUE(Poll([&] { return !IsWindowVisible(main_) && !IsWindowVisible(entry); }));
+    EXPECT_TRUE(support::TaskbarEntries(tidewake_.Id()).empty());
 
     StartAndExpectExit(L"", 0);
     EXPECT_TRUE(
-        Poll([&] { return IsWindowVisible(main) && IsWindowVisible(entry) && !IsIconic(entry); }));
-    Close(tidewake, main);
-    EXPECT_FALSE(InShell(main));
+        Poll([&] { return IsWindowVisible(main_) && IsWindowVisible(entry) && !IsIconic(entry); }));
+    Close(Notice::None);
+    EXPECT_FALSE(InShell(main_));
 }
 
 // A press handed over while the running instance shows a notice is refused with 3 and starts
 // nothing; only the notice that was open is ever shown. Coming forward is still taken.
 TEST_F(DailyEndToEnd, APressHandedOverWhileANoticeIsOpenIsRefused) {
-    std::filesystem::remove(program_ / L"data\\REDodovevar.exe");
-    support::Process first;
-    HWND main = program_.Launch(first);
-    ASSERT_NE(main, nullptr);
-    PostMessageW(support::FindChild(main, L"Power On Linkstation"), BM_CLICK, 0, 0);
-    HWND notice = driver::WaitForWindow(first.Id(), L"Tidewake");
+    std::filesystem::remove(program_.Data(agent::kExecutable));
+    ASSERT_TRUE(Launch());
+    PostMessageW(support::FindChild(main_, L"Power On Linkstation"), BM_CLICK, 0, 0);
+    HWND notice = driver::WaitForWindow(tidewake_.Id(), L"Tidewake");
     ASSERT_NE(notice, nullptr);
 
     StartAndExpectExit(L"/poweron", 3);
     StartAndExpectExit(L"/shutdown", 3);
     StartAndExpectExit(L"", 0);
-    EXPECT_FALSE(Poll([&] { return WindowsOf(first.Id(), L"Tidewake") > 1; }, 2000));
+    EXPECT_FALSE(Poll([&] { return NoticesOf(tidewake_.Id()) > 1; }, 2000));
     EXPECT_EQ(driver::AgentId(), 0u);
     support::PressButton(notice, L"OK");
-    EXPECT_FALSE(Poll([&] { return WindowsOf(first.Id(), L"Tidewake") > 0; }, 2000));
+    ASSERT_TRUE(Poll([&] { return !IsWindowVisible(notice); }));
+    EXPECT_FALSE(Poll([&] { return NoticesOf(tidewake_.Id()) > 0; }, 2000));
     EXPECT_EQ(driver::AgentId(), 0u);
-    Close(first, main);
+    Close(Notice::None);
 }
 
 // A press handed over while a stop waits for the stopper (an agent that the user may not end,
@@ -331,12 +286,10 @@ TEST_F(DailyEndToEnd, APressHandedOverWhileANoticeIsOpenIsRefused) {
 TEST_F(DailyEndToEnd, APressHandedOverDuringAStopIsRefused) {
     UseTestStopper();
     support::Process guarded =
-        support::StartAgentCopy(program_.AgentFolder(), driver::kAgent, true);
-    support::Process first;
-    HWND main = program_.Launch(first);
-    ASSERT_NE(main, nullptr);
+        support::StartAgentCopy(program_.AgentFolder(), agent::kExecutable, true);
+    ASSERT_TRUE(Launch());
     HWND button = nullptr;
-    ASSERT_TRUE(Poll([&] { return (button = support::FindChild(main, kShutdown)) != nullptr; }));
+    ASSERT_TRUE(Poll([&] { return (button = support::FindChild(main_, kShutdown)) != nullptr; }));
     PostMessageW(button, BM_CLICK, 0, 0);
     ASSERT_TRUE(Poll([&] { return StopperStarted(); }));
 
@@ -345,11 +298,11 @@ TEST_F(DailyEndToEnd, APressHandedOverDuringAStopIsRefused) {
     DeleteFileW(Hold().c_str());
     EXPECT_TRUE(Poll([&] {
         return driver::Text(button) == L"Power On LinkStation" && !guarded.Running() &&
-               driver::Maximum(FindWindowExW(main, nullptr, PROGRESS_CLASSW, nullptr)) == 360;
+               driver::Maximum(FindWindowExW(main_, nullptr, PROGRESS_CLASSW, nullptr)) == 360;
     }));
     EXPECT_EQ(driver::AgentId(), 0u);
-    EXPECT_EQ(WindowsOf(first.Id(), L"Tidewake"), 0);
-    Close(first, main);
+    EXPECT_EQ(NoticesOf(tidewake_.Id()), 0u);
+    Close(Notice::None);
 }
 
 // Another program that holds the instance name, zero-filled or with a window of its own
@@ -381,23 +334,19 @@ TEST_F(DailyEndToEnd, ANameHeldByAnotherProgramStopsNothing) {
             view[1] = reinterpret_cast<std::uint64_t>(decoy);
             UnmapViewOfFile(view);
         }
-        support::Process first;
-        HWND main = nullptr;
         // The decoy is not the program: its messages are handled while Tidewake would send.
+        tidewake_ = Start();
         ASSERT_TRUE(support::PumpUntil(
-            [&] {
-                if (!first.Id()) first = Start(L"");
-                main = FindWindowOf(first.Id(), driver::kMainCaption);
-                return main != nullptr;
-            },
+            [&] { return (main_ = FindWindowOf(tidewake_.Id(), driver::kMainCaption)) != nullptr; },
             std::chrono::seconds(15)));
         support::Process second = Start(L"/poweron");
         ASSERT_TRUE(support::PumpUntil([&] { return !second.Running(); }));
         EXPECT_EQ(second.Wait(), 0u);
-        EXPECT_TRUE(Poll([&] { return support::FindChild(main, kShutdown) && driver::AgentId(); }));
+        EXPECT_TRUE(
+            Poll([&] { return support::FindChild(main_, kShutdown) && driver::AgentId(); }));
         EXPECT_EQ(received, 0);
-        Close(first, main);
-        support::KillAll(driver::kAgent);
+        Close(Notice::Ok);
+        support::KillAll(agent::kExecutable);
     }
     DestroyWindow(decoy);
 }
@@ -406,22 +355,20 @@ TEST_F(DailyEndToEnd, ANameHeldByAnotherProgramStopsNothing) {
 // two seconds, as after a stop, with no notice.
 TEST_F(DailyEndToEnd, AnAgentEndedFromOutsideStartsTheShutdownWait) {
     support::Process agent = support::StartAgentCopy(program_.AgentFolder());
-    support::Process first;
-    HWND main = program_.Launch(first);
-    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(Launch());
     HWND button = nullptr;
-    ASSERT_TRUE(Poll([&] { return (button = support::FindChild(main, kShutdown)) != nullptr; }));
-    HWND bar = FindWindowExW(main, nullptr, PROGRESS_CLASSW, nullptr);
-    support::KillAll(driver::kAgent);
+    ASSERT_TRUE(Poll([&] { return (button = support::FindChild(main_, kShutdown)) != nullptr; }));
+    HWND bar = FindWindowExW(main_, nullptr, PROGRESS_CLASSW, nullptr);
+    support::KillAll(agent::kExecutable);
     EXPECT_TRUE(Poll(
         [&] {
             return driver::Text(button) == L"Power On LinkStation" && driver::Maximum(bar) == 360 &&
-                   support::FindChild(main, L"Linkstation is shutting down...");
+                   support::FindChild(main_, L"Linkstation is shutting down...");
         },
         2000));
-    EXPECT_FALSE(support::Exists(program_.AgentFolder() + L"\\REDodovevar.exe"));
-    EXPECT_EQ(WindowsOf(first.Id(), L"Tidewake"), 0);
-    Close(first, main);
+    EXPECT_FALSE(support::Exists(program_.AgentFolder() + L"\\" + agent::kExecutable));
+    EXPECT_EQ(NoticesOf(tidewake_.Id()), 0u);
+    Close(Notice::None);
 }
 
 // /status with a LinkStation address: 0 only while the agent runs and the disk answers, 2 while
@@ -439,28 +386,26 @@ TEST_F(DailyEndToEnd, StatusAsksTheDiskWhenAnAddressIsSet) {
           Case{"no agent, disk answers", false, true, 1}}) {
         SCOPED_TRACE(c.name);
         const std::uint16_t port = c.listens ? disk.Port() : support::ClosedPort();
-        support::WriteFile(
-            program_ / L"data\\TidewakeSettings.ini",
-            "[LinkStation]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(port) + "\r\n");
+        support::WriteFile(program_.SettingsFile(), "[LinkStation]\r\nHost=127.0.0.1\r\nPort=" +
+                                                        std::to_string(port) + "\r\n");
         std::optional<support::Process> agent;
         if (c.agentRuns) agent.emplace(support::StartAgentCopy(program_.AgentFolder()));
         StartAndExpectExit(L"/status", c.code);
-        support::KillAll(driver::kAgent);
+        support::KillAll(agent::kExecutable);
     }
 }
 
 // A running instance that does not answer (its window's thread held still): the new start ends
 // with 4 instead of claiming success.
 TEST_F(DailyEndToEnd, AnInstanceThatDoesNotAnswerEndsTheNewStartWith4) {
-    support::Process first;
-    HWND main = program_.Launch(first);
-    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(Launch());
     const UniqueHandle thread(
-        OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main, nullptr)));
+        OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main_, nullptr)));
     ASSERT_TRUE(thread);
     ASSERT_NE(SuspendThread(thread.get()), static_cast<DWORD>(-1));
     support::Process second = Start(L"/poweron");
     EXPECT_EQ(second.Wait(30000), 4u);
     ResumeThread(thread.get());
-    Close(first, main);
+    // The press that was handed over may still come through once the thread runs again.
+    Close(Notice::OkIfAsked);
 }

@@ -1,6 +1,7 @@
 // Tidewake.exe from a copy of the program folder, driven from outside by window messages, with
 // the stand-in agent in its data folder and a private agent folder.
 #include "Driver.h"
+#include "EndToEnd.h"
 #include "Forms.h"
 #include "Layout.h"
 #include "Loopback.h"
@@ -16,31 +17,20 @@ using driver::Poll;
 using driver::Position;
 using driver::Text;
 
-namespace {
-
-class EndToEnd : public testing::Test {
-protected:
-    driver::StagedProgram program_;
-};
-
-}  // namespace
-
 TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
-    support::Process tidewake;
-    HWND main = program_.Launch(tidewake);
-    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(Launch());
     // The first activation has deployed the support files.
     ASSERT_TRUE(Poll([&] { return support::Exists(program_.AgentFolder() + L"\\nasexo.ini"); }));
 
     RECT client;
-    GetClientRect(main, &client);
+    GetClientRect(main_, &client);
     EXPECT_EQ(client.right, layout::kClientWidth);
     EXPECT_EQ(client.bottom, layout::kClientHeight);
     // Found by their text; the bar and the pin have none.
     for (const layout::Place& p : layout::kMainWindow) {
         if (!*p.text) continue;
         SCOPED_TRACE(p.name);
-        HWND w = support::FindChild(main, p.text);
+        HWND w = support::FindChild(main_, p.text);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(IsWindowVisible(w) != FALSE, p.shown);
         const RECT r = ClientRect(w);
@@ -51,7 +41,7 @@ TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
             EXPECT_EQ(r.bottom, p.bounds.Top + p.bounds.Height);
         }
     }
-    HWND bar = FindWindowExW(main, nullptr, PROGRESS_CLASSW, nullptr);
+    HWND bar = FindWindowExW(main_, nullptr, PROGRESS_CLASSW, nullptr);
     ASSERT_NE(bar, nullptr);
     const RECT barAt = ClientRect(bar);
     const forms::TBounds barPlace = layout::Of("ProgressBar1").bounds;
@@ -61,20 +51,20 @@ TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
     EXPECT_EQ(barAt.bottom, barPlace.Top + barPlace.Height);
     EXPECT_EQ(Position(bar), 0);
     EXPECT_EQ(Maximum(bar), 100);
-    HWND button = support::FindChild(main, L"Power On Linkstation");
+    HWND button = support::FindChild(main_, L"Power On Linkstation");
     GUITHREADINFO gui{sizeof gui};
-    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gui));
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &gui));
     EXPECT_EQ(gui.hwndFocus, button);
 
     // Power on: the agent is deployed and started, and the real timer fills the bar.
-    const std::wstring deployed = program_.AgentFolder() + L"\\REDodovevar.exe";
+    const std::wstring deployed = program_.AgentFolder() + L"\\" + agent::kExecutable;
     PostMessageW(button, BM_CLICK, 0, 0);
     ASSERT_TRUE(Poll([] { return AgentId() != 0; }));
     EXPECT_TRUE(support::Exists(deployed));
     ASSERT_TRUE(Poll([&] { return Text(button) == L"Shutdown LinkStation"; }));
     EXPECT_EQ(Maximum(bar), 120);
     EXPECT_TRUE(Poll([&] { return Position(bar) >= 2; }, 5000)) << Position(bar);
-    EXPECT_EQ(Text(support::FindChild(main, L"Off")), L"Off") << "the indicator waits";
+    EXPECT_EQ(Text(support::FindChild(main_, L"Off")), L"Off") << "the indicator waits";
 
     // Shutdown: the stopper ends the agent, the deployed copy goes, the bar counts down.
     PostMessageW(button, BM_CLICK, 0, 0);
@@ -89,8 +79,7 @@ TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
     EXPECT_TRUE(Poll([&] { return Position(bar) < start; }, 5000));
 
     // No agent runs, so the window closes without asking.
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(tidewake.Wait(10000), 0u);
+    Close(Notice::None);
 }
 
 // From outside: two agents at once, one that the user may not end, and a stopper with the rights
@@ -99,66 +88,61 @@ TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
 TEST_F(EndToEnd, StopIsJudgedWhenTheStopperEndsAndAFailedStartIsReported) {
     support::TempDir first, second;
     support::Process endable = support::StartAgentCopy(first.Path());
-    support::Process guarded = support::StartAgentCopy(second.Path(), driver::kAgent, true);
+    support::Process guarded = support::StartAgentCopy(second.Path(), agent::kExecutable, true);
     ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\slow_stopper.exe").c_str(),
-                          (program_ / L"data\\anhalten.exe").c_str(), FALSE));
+                          program_.Data(agent::kStopper).c_str(), FALSE));
     ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\tidewake_test_stopper.exe").c_str(),
                           (program_ / L"Tidewake.exe").c_str(), FALSE));
-    support::Process tidewake;
-    HWND main = program_.Launch(tidewake);
-    ASSERT_NE(main, nullptr);
-    HWND button = support::FindChild(main, L"Shutdown LinkStation");
+    ASSERT_TRUE(Launch());
+    HWND button = support::FindChild(main_, L"Shutdown LinkStation");
     ASSERT_NE(button, nullptr) << "both agents count as on";
-    HWND bar = FindWindowExW(main, nullptr, PROGRESS_CLASSW, nullptr);
+    HWND bar = FindWindowExW(main_, nullptr, PROGRESS_CLASSW, nullptr);
 
     PostMessageW(button, BM_CLICK, 0, 0);
     ASSERT_TRUE(Poll([&] { return Maximum(bar) == 360; }));
     EXPECT_EQ(Text(button), L"Power On LinkStation");
-    EXPECT_EQ(driver::FindWindowOf(tidewake.Id(), L"Tidewake"), nullptr) << "a failure notice";
+    EXPECT_EQ(driver::FindWindowOf(tidewake_.Id(), L"Tidewake"), nullptr) << "a failure notice";
     EXPECT_FALSE(endable.Running());
     EXPECT_FALSE(guarded.Running());
 
     // The deployed settings file lacks the agent's name, so the agent ends at once.
     support::WriteFile(program_.AgentFolder() + L"\\nasexo.ini", "[Agent]\r\n");
     PostMessageW(button, BM_CLICK, 0, 0);
-    HWND notice = driver::WaitForWindow(tidewake.Id(), L"Tidewake");
+    HWND notice = driver::WaitForWindow(tidewake_.Id(), L"Tidewake");
     ASSERT_NE(notice, nullptr);
     const std::wstring text = support::ChildTexts(notice);
     EXPECT_NE(text.find(L"\"REDodovevar.exe\" ended right after its start"), std::wstring::npos)
         << forms::Narrow(text);
     EXPECT_NE(text.find(program_ / L"data"), std::wstring::npos) << forms::Narrow(text);
     support::PressButton(notice, L"OK");
-    ASSERT_TRUE(Poll([&] { return !driver::FindWindowOf(tidewake.Id(), L"Tidewake"); }));
+    ASSERT_TRUE(Poll([&] { return !driver::FindWindowOf(tidewake_.Id(), L"Tidewake"); }));
     EXPECT_EQ(Text(button), L"Power On LinkStation");
     EXPECT_EQ(Position(bar), 0);
-    EXPECT_EQ(Text(support::FindChild(main, L"Off")), L"Off");
+    EXPECT_EQ(Text(support::FindChild(main_, L"Off")), L"Off");
     EXPECT_EQ(AgentId(), 0u);
-    EXPECT_FALSE(support::Exists(program_.AgentFolder() + L"\\REDodovevar.exe"));
+    EXPECT_FALSE(support::Exists(program_.AgentFolder() + L"\\" + agent::kExecutable));
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(tidewake.Wait(10000), 0u);
+    Close(Notice::None);
 }
 
 // The stand-in agent also plays the disk, answering two seconds after its start: the boot wait
 // ends at that answer instead of after its 120 ticks, and the companion opens once.
 TEST_F(EndToEnd, BootWaitEndsWhenTheStandInLinkStationAnswers) {
     const std::string port = std::to_string(support::ClosedPort());
-    const std::wstring ini = program_ / L"data\\nasexo.ini";
+    const std::wstring ini = program_.Data(L"nasexo.ini");
     support::WriteFile(ini, support::ReadFile(ini) + "\r\n[StandIn]\r\nListenPort=" + port +
                                 "\r\nBootSeconds=2\r\n");
     const support::Companion companion;
     const std::string companionPath = forms::Narrow(companion.Path());
-    support::WriteFile(program_ / L"data\\TidewakeSettings.ini",
-                       "[RaiDrive]\r\nPath=" + companionPath + "\r\nRun=1\r\n[LinkStation]\r\n" +
-                           "Host=127.0.0.1\r\nPort=" + port + "\r\n");
+    support::WriteFile(program_.SettingsFile(), "[RaiDrive]\r\nPath=" + companionPath +
+                                                    "\r\nRun=1\r\n[LinkStation]\r\n" +
+                                                    "Host=127.0.0.1\r\nPort=" + port + "\r\n");
 
-    support::Process tidewake;
-    HWND main = program_.Launch(tidewake);
-    ASSERT_NE(main, nullptr);
-    HWND indicator = support::FindChild(main, L"Off");
+    ASSERT_TRUE(Launch());
+    HWND indicator = support::FindChild(main_, L"Off");
     ASSERT_NE(indicator, nullptr);
-    HWND button = support::FindChild(main, L"Power On Linkstation");
-    HWND bar = FindWindowExW(main, nullptr, PROGRESS_CLASSW, nullptr);
+    HWND button = support::FindChild(main_, L"Power On Linkstation");
+    HWND bar = FindWindowExW(main_, nullptr, PROGRESS_CLASSW, nullptr);
     PostMessageW(button, BM_CLICK, 0, 0);
     ASSERT_TRUE(Poll([&] { return Text(button) == L"Shutdown LinkStation"; }));
 
@@ -170,7 +154,6 @@ TEST_F(EndToEnd, BootWaitEndsWhenTheStandInLinkStationAnswers) {
     EXPECT_EQ(companion.Running(), 1u);
 
     // Without the agent the window closes without asking.
-    support::KillAll(driver::kAgent);
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(tidewake.Wait(10000), 0u);
+    support::KillAll(agent::kExecutable);
+    Close(Notice::None);
 }

@@ -23,36 +23,6 @@ namespace {
 
 constexpr TColor kGlyphKey = RGB(255, 0, 128);
 
-// A window's client area as it is on screen.
-class Pixels {
-public:
-    explicit Pixels(HWND w) {
-        UpdateWindow(w);
-        RECT r;
-        GetClientRect(w, &r);
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof bi.bmiHeader, r.right, -r.bottom, 1, 32, BI_RGB};
-        void* bits = nullptr;
-        WindowDC dc(w);
-        UniqueDC mem(CreateCompatibleDC(dc.get()));
-        UniqueBitmap bmp(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-        SelectedObject selected(mem.get(), bmp.get());
-        BitBlt(mem.get(), 0, 0, r.right, r.bottom, dc.get(), 0, 0, SRCCOPY);
-        GdiFlush();
-        // A 32-bit DIB holds 0x00RRGGBB; a colour reference is 0x00BBGGRR.
-        const auto* p = static_cast<const DWORD*>(bits);
-        for (int i = 0; i < r.right * r.bottom; ++i)
-            pixels_.push_back(RGB(p[i] >> 16 & 0xFF, p[i] >> 8 & 0xFF, p[i] & 0xFF));
-    }
-    int Count(TColor c) const {
-        return static_cast<int>(std::count(pixels_.begin(), pixels_.end(), c));
-    }
-    int CountOther(TColor c) const { return static_cast<int>(pixels_.size()) - Count(c); }
-
-private:
-    std::vector<TColor> pixels_;
-};
-
 void Pump(std::chrono::milliseconds time) {
     support::PumpUntil([] { return false; }, time);
 }
@@ -294,6 +264,7 @@ TEST_F(FormTest, StayOnTopSwitchesOnlyTheTopmostState) {
             EXPECT_EQ(f->FormStyle(), style);
             EXPECT_EQ(support::Topmost(f->Handle()), style == TFormStyle::fsStayOnTop);
             EXPECT_TRUE(EqualRect(&before, &after));
+            // An activation it set off would come within this; nothing says that none will.
             Pump(100ms);
             EXPECT_EQ(GetActiveWindow(), main->Handle());
             EXPECT_FALSE(hidden.Visible());
@@ -373,7 +344,7 @@ TEST_P(ModalTest, NestedLoopKeepsTimersTickingAndEndsWithTheResult) {
     TModalResult result;
     {
         support::Answer answer(L"Modal", [&](HWND w) {
-            for (int i = 0; i < 500 && ticks < 3; ++i) Sleep(10);
+            support::Poll([&] { return ticks >= 3; }, 5000);
             ticksBeforeAnswer = ticks.load();
             mainEnabled = IsWindowEnabled(main->Handle()) != FALSE;
             GetParam().answer(w);
@@ -410,6 +381,7 @@ TEST_F(FormTest, TimerWithIntervalZeroDoesNotTick) {
     int ticks = 0;
     TTimer timer(main.get(), 0);
     timer.OnTimer = [&](TObject*) { ++ticks; };
+    // No tick is something to wait for: a while without one is all there is to see.
     Pump(300ms);
     EXPECT_EQ(ticks, 0);
     timer.SetInterval(20);
@@ -421,22 +393,17 @@ TEST_F(FormTest, TimerWithIntervalZeroDoesNotTick) {
     EXPECT_EQ(ticks, stoppedAt);
 }
 
+// Set again and again far more often than it ticks, the timer still ticks: a restart at each
+// setting would never let it.
 TEST_F(FormTest, SettingTheSameIntervalKeepsTheRhythm) {
-    // Re-set three quarters into the period: a restart would put the tick a further 1.5 s
-    // off, far beyond any scheduling noise.
-    constexpr UINT kPeriod = 2000;
-    std::optional<std::chrono::steady_clock::time_point> firstTick;
+    bool ticked = false;
     TTimer timer(main.get(), 0);
-    timer.OnTimer = [&](TObject*) {
-        if (!firstTick) firstTick = std::chrono::steady_clock::now();
-    };
-    auto start = std::chrono::steady_clock::now();
-    timer.SetInterval(kPeriod);
-    Pump(1500ms);
-    ASSERT_FALSE(firstTick);
-    timer.SetInterval(kPeriod);
-    ASSERT_TRUE(support::PumpUntil([&] { return firstTick.has_value(); }));
-    EXPECT_LT(*firstTick - start, 2750ms) << "the timer was restarted";
+    timer.OnTimer = [&](TObject*) { ticked = true; };
+    for (int set = 0; set < 30 && !ticked; ++set) {
+        timer.SetInterval(1000);
+        Pump(100ms);
+    }
+    EXPECT_TRUE(ticked) << "each setting restarted the timer";
 }
 
 // ---- Owner and components ----
@@ -689,7 +656,7 @@ TEST_F(FormTest, LabelOnTheProgressBarStaysDrawnWhenTheBarMoves) {
     for (int position : {0, 60, 120, 30, 0}) {
         bar.SetPosition(position);
         Pump(50ms);
-        Pixels shown(status.Handle());
+        const support::Canvas shown(status.Handle());
         EXPECT_GT(shown.Count(clWhite), 20) << position;
         // A transparent label shows the bar's current state through it.
         if (status.Transparent()) {
@@ -727,7 +694,7 @@ TEST_F(FormTest, ALaterControlLiesOverAnEarlierOneAndTabKeepsTheCreationOrder) {
 
     auto key = [](UINT msg, WPARAM vk, LPARAM lp) {
         PostMessageW(GetFocus(), msg, vk, lp);
-        Pump(30ms);
+        Application.ProcessMessages();
     };
     ASSERT_EQ(GetFocus(), first.Handle());
     std::vector<HWND> focus;
@@ -786,7 +753,7 @@ TEST_F(FormTest, SpeedButtonNeverShowsTheGlyphBackground) {
         button.Glyph.LoadFromResourceName(Application.Instance(), name);
         ASSERT_EQ(button.Glyph.TransparentColor(), kGlyphKey);
         button.Repaint();
-        Pixels shown(button.Handle());
+        const support::Canvas shown(button.Handle());
         EXPECT_EQ(shown.Count(kGlyphKey), 0) << name;
         EXPECT_GT(shown.CountOther(GetSysColor(COLOR_BTNFACE)), 50) << name << ": no glyph";
     }
@@ -798,12 +765,12 @@ TEST_F(FormTest, SpeedButtonDrawsItsGlyphForTheScale) {
     TSpeedButton button(main.get(), {289, 2, 32, 24});
     button.Glyph.LoadFromResourceName(Application.Instance(), L"pin1");
     ShowMain();
-    const int atDesign = Pixels(button.Handle()).CountOther(GetSysColor(COLOR_BTNFACE));
+    const int atDesign = support::Canvas(button.Handle()).CountOther(GetSysColor(COLOR_BTNFACE));
     for (UINT dpi : {120u, 144u, 192u}) {
         support::MoveToDpi(*main, dpi);
         EXPECT_EQ(button.Width(), ScaleToDpi(32, dpi)) << dpi;
         button.Repaint();
-        Pixels shown(button.Handle());
+        const support::Canvas shown(button.Handle());
         EXPECT_EQ(shown.Count(kGlyphKey), 0) << dpi;
         // The art's area grows with the square of the scale; a glyph left at 24 pixels would not.
         EXPECT_GT(shown.CountOther(GetSysColor(COLOR_BTNFACE)),

@@ -4,9 +4,11 @@
 // meaning. The layout and the agent's start and stop by the power button are in e2e_test.cpp;
 // the close with OK and the pin and place kept across a restart are in e2e_close_test.cpp.
 #include "Driver.h"
+#include "EndToEnd.h"
 #include "Layout.h"
 #include "MyFunctions.h"
 #include "Screenshot.h"
+#include "Settings.h"
 #include "Support.h"
 
 #include <commctrl.h>
@@ -96,12 +98,8 @@ void TypeOver(HWND dialog, HWND edit, const std::wstring& text) {
     Poll([&] { return Text(edit) == text; }, 5000);
 }
 
-class Journey : public testing::Test {
+class Journey : public EndToEnd {
 protected:
-    void Start() {
-        main_ = staged_.Launch(tidewake_);
-        ASSERT_NE(main_, nullptr);
-    }
     HWND Child(const std::wstring& text) const { return support::FindChild(main_, text); }
     HWND Bar() const { return FindWindowExW(main_, nullptr, PROGRESS_CLASSW, nullptr); }
     HWND Pin() const { return FindWindowExW(main_, nullptr, L"TidewakeSpeedButton", nullptr); }
@@ -125,14 +123,6 @@ protected:
         support::PressKey(notice, key);
         EXPECT_TRUE(Gone(caption)) << picture;
     }
-    void CloseWithoutNotice() {
-        driver::Click(Child(L"Close"));
-        EXPECT_EQ(tidewake_.Wait(10000), 0u);
-    }
-
-    driver::StagedProgram staged_;
-    support::Process tidewake_;
-    HWND main_ = nullptr;
 };
 
 // The scale that programs started from now on see: Wine reports the DPI of this value to every
@@ -153,11 +143,12 @@ TEST_F(Journey, StartedOnAScaledScreenEverythingIsLaidOutForTheScale) {
     for (const UINT dpi : {120u, 144u, 192u}) {
         SCOPED_TRACE(dpi);
         const std::wstring percent = std::to_wstring(dpi * 100 / 96);
+        bool launched = false;
         {
             ScopedScreenDpi screen(dpi);
-            Start();
+            launched = Launch();
         }
-        if (HasFatalFailure()) return;
+        ASSERT_TRUE(launched);
         RECT client;
         GetClientRect(main_, &client);
         EXPECT_NEAR(client.right, forms::ScaleToDpi(layout::kClientWidth, dpi), 1);
@@ -207,16 +198,16 @@ TEST_F(Journey, StartedOnAScaledScreenEverythingIsLaidOutForTheScale) {
         AnswerNotice(L"Notice", support::kCloseNoticeText, VK_RETURN,
                      L"scaled-" + percent + L"-close-notice");
         EXPECT_EQ(tidewake_.Wait(10000), 0u);
-        support::KillAll(driver::kAgent);
+        support::KillAll(agent::kExecutable);
     }
 }
 
 TEST_F(Journey, FirstStartOnACleanProfile) {
-    Start();
-    for (const wchar_t* file : {L"nasdmn.dll", L"nasexo.dll", L"nasexo.ini"})
-        EXPECT_TRUE(Poll([&] { return support::Exists(staged_.AgentFolder() + L"\\" + file); }))
+    ASSERT_TRUE(Launch());
+    for (const wchar_t* file : agent::kSupportFiles)
+        EXPECT_TRUE(Poll([&] { return support::Exists(program_.AgentFolder() + L"\\" + file); }))
             << forms::Narrow(file);
-    EXPECT_FALSE(support::Exists(staged_.AgentFolder() + L"\\REDodovevar.exe"));
+    EXPECT_FALSE(support::Exists(program_.AgentFolder() + L"\\" + agent::kExecutable));
 
     // Powered off, centred on the screen.
     HWND off = Child(L"Off");
@@ -243,22 +234,22 @@ TEST_F(Journey, FirstStartOnACleanProfile) {
     // The title-bar close: no agent, so no question; what it saves is the defaults and the place.
     PostMessageW(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(tidewake_.Wait(10000), 0u);
-    const std::wstring settings = staged_ / L"data\\TidewakeSettings.ini";
+    const std::wstring settings = program_.SettingsFile();
     EXPECT_EQ(Ini(settings, L"RaiDrive", L"Path"), L"");
     EXPECT_EQ(Ini(settings, L"RaiDrive", L"Run"), L"0");
     EXPECT_EQ(Ini(settings, L"General", L"StayOnTop"), L"0");
-    EXPECT_EQ(ReadRegInteger(L"TidewakeRemote\\", L"Left", -1), at.left);
-    EXPECT_EQ(ReadRegInteger(L"TidewakeRemote\\", L"Top", -1), at.top);
+    EXPECT_EQ(ReadRegInteger(kPositionKey, L"Left", -1), at.left);
+    EXPECT_EQ(ReadRegInteger(kPositionKey, L"Top", -1), at.top);
 }
 
 // Powered off, Booting with real ticks, Shutting down; the power button pressed with the space
 // bar, as it holds the focus from the start.
 TEST_F(Journey, PowerCycleByKeyboard) {
-    Start();
+    ASSERT_TRUE(Launch());
     HWND button = Child(L"Power On Linkstation");
     HWND bar = Bar();
     ASSERT_NE(button, nullptr);
-    const std::wstring deployed = staged_.AgentFolder() + L"\\REDodovevar.exe";
+    const std::wstring deployed = program_.AgentFolder() + L"\\" + agent::kExecutable;
 
     support::PressKey(main_, VK_SPACE);
     ASSERT_TRUE(Poll([] { return driver::AgentId() != 0; }));
@@ -298,13 +289,13 @@ TEST_F(Journey, PowerCycleByKeyboard) {
     EXPECT_EQ(Pixels(shot, bar, kGreen), 0);
     EXPECT_GT(Pixels(shot, shuttingDown, kWhite), 0) << "the status text over the bar";
 
-    CloseWithoutNotice();
+    Close(Notice::None);
 }
 
 // The agent left running by a close answered OK is found by the next start, whose close guard
 // and log-off answer then keep the window open.
 TEST_F(Journey, RestartWithTheAgentLeftRunning) {
-    Start();
+    ASSERT_TRUE(Launch());
     driver::Click(Child(L"Power On Linkstation"));
     ASSERT_TRUE(Poll([&] { return Child(L"Shutdown LinkStation") != nullptr; }));
     const DWORD agent = driver::AgentId();
@@ -314,7 +305,7 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
     EXPECT_EQ(tidewake_.Wait(10000), 0u);
     EXPECT_EQ(driver::AgentId(), agent);
 
-    Start();
+    ASSERT_TRUE(Launch());
     HWND button = nullptr;
     ASSERT_TRUE(Poll([&] { return (button = Child(L"Shutdown LinkStation")) != nullptr; }));
     HWND on = Child(L"On");
@@ -354,14 +345,14 @@ TEST_F(Journey, RestartWithTheAgentLeftRunning) {
     ASSERT_TRUE(Poll([] { return driver::AgentId() == 0; }));
     ASSERT_TRUE(Poll([&] { return driver::Maximum(bar) == 360; }));
     EXPECT_EQ(Text(on), L"On");
-    CloseWithoutNotice();
+    Close(Notice::None);
 }
 
 // The check box's rectangle overlaps the top-left corner of the RaiDrive button, as the design
 // lays them out; the button lies over it, so its border stays whole, also once the box
 // repaints. Whole: that corner looks as the Close button's, which nothing overlaps.
 TEST_F(Journey, TheRaiDriveButtonKeepsItsBorderWhereTheCheckBoxOverlapsIt) {
-    Start();
+    ASSERT_TRUE(Launch());
     HWND box = Child(L"Start RaiDrive automaticaly");
     const RECT button = ScreenRect(Child(L"RaiDrive")), under = ScreenRect(box);
     const RECT other = ScreenRect(Child(L"Close"));
@@ -386,13 +377,13 @@ TEST_F(Journey, TheRaiDriveButtonKeepsItsBorderWhereTheCheckBoxOverlapsIt) {
     shot = Shot(main_, whole);
     Keep(shot, main_, L"raidrive-button-border-after-the-box-repainted");
     EXPECT_TRUE(whole(shot));
-    CloseWithoutNotice();
+    Close(Notice::None);
 }
 
 TEST_F(Journey, PathDialogApplyAndCancel) {
-    const std::wstring companion = staged_ / L"mount.bat";
+    const std::wstring companion = program_ / L"mount.bat";
     support::WriteFile(companion, "@echo off\r\n");
-    Start();
+    ASSERT_TRUE(Launch());
     driver::Click(Child(L"RaiDrive"));
     HWND dialog = Window(kPathDialog);
     ASSERT_NE(dialog, nullptr);
@@ -429,12 +420,12 @@ TEST_F(Journey, PathDialogApplyAndCancel) {
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(Gone(kPathDialog));
 
-    CloseWithoutNotice();
-    EXPECT_EQ(Ini(staged_ / L"data\\TidewakeSettings.ini", L"RaiDrive", L"Path"), companion);
+    Close(Notice::None);
+    EXPECT_EQ(Ini(program_.SettingsFile(), L"RaiDrive", L"Path"), companion);
 }
 
 TEST_F(Journey, PinOnAndOff) {
-    Start();
+    ASSERT_TRUE(Launch());
     HWND pin = Pin();
     ASSERT_NE(pin, nullptr);
     struct Step {
@@ -454,15 +445,15 @@ TEST_F(Journey, PinOnAndOff) {
         EXPECT_EQ(Pixels(shot, pin, step.hidden), 0);
         EXPECT_EQ(Pixels(shot, pin, kGlyphBackground), 0);
     }
-    CloseWithoutNotice();
+    Close(Notice::None);
 }
 
 // The check box ticked by mouse asks for the companion; it, the path and the place survive a
 // restart. A settings file that cannot be written keeps the window open with the error box.
 TEST_F(Journey, SettingsAndPlaceKeptAcrossARestart) {
-    const std::wstring companion = staged_ / L"mount.bat";
+    const std::wstring companion = program_ / L"mount.bat";
     support::WriteFile(companion, "@echo off\r\n");
-    Start();
+    ASSERT_TRUE(Launch());
     HWND box = Child(L"Start RaiDrive automaticaly");
     driver::Click(box);
     HWND dialog = Window(kPathDialog);
@@ -474,9 +465,9 @@ TEST_F(Journey, SettingsAndPlaceKeptAcrossARestart) {
     EXPECT_TRUE(Checked(box));
     // Dragged by its title bar.
     SetWindowPos(main_, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    CloseWithoutNotice();
+    Close(Notice::None);
 
-    Start();
+    ASSERT_TRUE(Launch());
     box = Child(L"Start RaiDrive automaticaly");
     EXPECT_TRUE(Poll([&] { return Checked(box); }, 5000));
     const RECT at = ScreenRect(main_);
@@ -490,7 +481,7 @@ TEST_F(Journey, SettingsAndPlaceKeptAcrossARestart) {
     ASSERT_TRUE(Gone(kPathDialog));
 
     // A folder where the settings file belongs: the error box, and the window stays.
-    const std::wstring settings = staged_ / L"data\\TidewakeSettings.ini";
+    const std::wstring settings = program_.SettingsFile();
     fs::remove(settings);
     fs::create_directory(settings);
     driver::Click(Child(L"Close"));
@@ -499,16 +490,16 @@ TEST_F(Journey, SettingsAndPlaceKeptAcrossARestart) {
     EXPECT_TRUE(tidewake_.Running());
     EXPECT_TRUE(IsWindowVisible(main_));
     fs::remove(settings);
-    CloseWithoutNotice();
+    Close(Notice::None);
     EXPECT_EQ(Ini(settings, L"RaiDrive", L"Run"), L"1");
 }
 
 // Every notice of the power button: the agent missing, the stopper missing and a stopper that
 // leaves the agent running. None of them changes the window.
 TEST_F(Journey, NoticesOfThePowerButton) {
-    const std::wstring data = staged_ / L"data";
-    fs::remove(data + L"\\REDodovevar.exe");
-    Start();
+    const std::wstring data = program_ / L"data";
+    fs::remove(program_.Data(agent::kExecutable));
+    ASSERT_TRUE(Launch());
     HWND button = Child(L"Power On Linkstation");
     ASSERT_NE(button, nullptr);
     driver::Click(button);
@@ -519,13 +510,13 @@ TEST_F(Journey, NoticesOfThePowerButton) {
     EXPECT_EQ(driver::Maximum(Bar()), 100);
     EXPECT_EQ(driver::AgentId(), 0u);
 
-    support::CopyInto(support::AgentStageDir() + L"\\REDodovevar.exe", data);
+    support::CopyInto(support::AgentStageDir() + L"\\" + agent::kExecutable, data);
     driver::Click(button);
     ASSERT_TRUE(Poll([&] { return Text(button) == L"Shutdown LinkStation"; }));
     const DWORD agent = driver::AgentId();
     ASSERT_NE(agent, 0u);
 
-    fs::remove(data + L"\\anhalten.exe");
+    fs::remove(program_.Data(agent::kStopper));
     driver::Click(button);
     AnswerNotice(L"Tidewake", L"Executable \"anhalten.exe\" is missing!", VK_RETURN,
                  L"notice-stopper-missing");
@@ -536,8 +527,8 @@ TEST_F(Journey, NoticesOfThePowerButton) {
     // never started: the notice names it, and while it is open the button reads the other
     // mode. The agent the user may end is gone.
     support::TempDir elsewhere;
-    support::Process guarded = support::StartAgentCopy(elsewhere.Path(), driver::kAgent, true);
-    fs::copy_file(support::ExeDir() + L"\\do_nothing.exe", data + L"\\anhalten.exe");
+    support::Process guarded = support::StartAgentCopy(elsewhere.Path(), agent::kExecutable, true);
+    fs::copy_file(support::ExeDir() + L"\\do_nothing.exe", program_.Data(agent::kStopper));
     driver::Click(button);
     HWND notice = Window(L"Tidewake");
     ASSERT_NE(notice, nullptr);

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::wstring kAgent = L"REDodovevar.exe";
+const std::wstring kAgent = agent::kExecutable;
 
 bool Gone(const support::Process& p, DWORD ms = 10000) {
     return WaitForSingleObject(p.Handle(), ms) == WAIT_OBJECT_0;
@@ -24,8 +24,8 @@ bool Gone(const support::Process& p, DWORD ms = 10000) {
 // The stand-in agent runs only with its support files beside it, under whatever name it has.
 class ProcessLookup : public testing::Test {
 protected:
-    void SetUp() override { support::KillAll(L"REDodovevar"); }
-    void TearDown() override { support::KillAll(L"REDodovevar"); }
+    void SetUp() override { support::KillAll(kAgent); }
+    void TearDown() override { support::KillAll(kAgent); }
 
     support::Process StartAgent(const std::wstring& exeName, bool unendable = false) {
         support::Process p =
@@ -160,7 +160,7 @@ TEST_F(ProcessLookup, OnlyProcessesOfTheOwnSessionCount) {
             const support::Process& p = a.Id() == listed[i] ? a : b;
             EXPECT_EQ(Gone(p, away[i] ? 0 : 10000), !away[i]) << i;
         }
-        support::KillAll(L"REDodovevar");
+        support::KillAll(kAgent);
     }
 }
 
@@ -248,7 +248,7 @@ TEST(Version, RunningProgramCarriesTheControllersVersion) {
 
 TEST(Version, NoVersionBlockRaisesTheOperatingSystemError) {
     try {
-        FileVersionText(support::DistDir() + L"\\data\\anhalten.exe");
+        FileVersionText(support::DistDir() + L"\\data\\" + agent::kStopper);
         FAIL() << "no error raised";
     } catch (const forms::EOSError& e) {
         const std::wstring& m = e.Message();

@@ -161,8 +161,7 @@ TEST(Probe, ALostOutcomeStopsNoLaterProbe) {
     AsyncProbe probe(receiver.Window(), Receiver::kMessage);
     ASSERT_TRUE(probe.Start(L"127.0.0.1", answers.Port()));
     // No message is handled here, so the outcome stays unreceived.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (probe.Busy() && std::chrono::steady_clock::now() < until) Sleep(10);
+    support::Poll([&] { return !probe.Busy(); }, 10000);
     EXPECT_FALSE(probe.Busy());
     EXPECT_TRUE(probe.Start(L"127.0.0.1", answers.Port()));
     MSG m;
@@ -460,8 +459,8 @@ TEST_F(Readiness, NotAnsweringAsTheWindowAndTheTrayShowIt) {
         std::optional<support::Answer> warning;
         if (m.tick == 300)
             warning.emplace(L"Tidewake", [](HWND w) { support::PressButton(w, L"OK"); });
-        for (; ticked < m.tick; ++ticked)
-            SendMessageW(Form1->Handle(), WM_TIMER, reinterpret_cast<WPARAM>(&Form1->Timer1), 0);
+        Ticks(m.tick - ticked);
+        ticked = m.tick;
         if (warning) {
             ASSERT_TRUE(warning->Done());
         }

@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kSeed = 0x7DE5EED;
-constexpr wchar_t kPositionPath[] = L"Software\\TidewakeRemote";
 constexpr int kMaxPath = 2047;
 
 std::wstring SettingsFile() {
@@ -358,8 +357,8 @@ struct RegValue {
 
 void StorePosition(const wchar_t* name, const RegValue& v) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPositionPath, 0, nullptr, 0, KEY_SET_VALUE,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, support::UserKeyPath(kPositionKey).c_str(), 0,
+                              nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(key, name, 0, v.type, reinterpret_cast<const BYTE*>(v.data.data()),
                              static_cast<DWORD>(v.data.size())),
@@ -370,8 +369,8 @@ void StorePosition(const wchar_t* name, const RegValue& v) {
 std::optional<RegValue> StoredPosition(const wchar_t* name) {
     DWORD type = 0, size = 64;
     std::string data(size, '\0');
-    if (RegGetValueW(HKEY_CURRENT_USER, kPositionPath, name, RRF_RT_ANY | RRF_NOEXPAND, &type,
-                     data.data(), &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, support::UserKeyPath(kPositionKey).c_str(), name,
+                     RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(), &size) != ERROR_SUCCESS)
         return std::nullopt;
     data.resize(size);
     return RegValue{type, data};
@@ -445,35 +444,13 @@ RegValue RandomRegValue(std::mt19937& rng) {
 
 // ---- Closing ----
 
-// Answers every box or notice captioned "Tidewake", as a user would, while the main window
-// handles a close or a press; one that needs no answer costs no wait.
-class ErrorBoxes {
-public:
-    ErrorBoxes()
-        : worker_([this] {
-              while (!stop_) {
-                  if (HWND box = support::FindOwnWindow(L"Tidewake")) {
-                      texts_.push_back(support::ChildTexts(box));
-                      Sleep(50);
-                      support::PressButton(box, L"OK");
-                      while (IsWindow(box) && !stop_) Sleep(5);
-                  }
-                  Sleep(5);
-              }
-          }) {}
-    // Waits for the helper; the texts of the boxes answered.
-    std::vector<std::wstring> Finish() {
-        stop_ = true;
-        if (worker_.joinable()) worker_.join();
-        return texts_;
-    }
-    ~ErrorBoxes() { Finish(); }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::wstring> texts_;
-    std::thread worker_;
-};
+// Answers every box or notice captioned "Tidewake" with OK until Done, as a user would, while
+// the main window handles a close or a press; the test counts them.
+support::Answer ErrorBoxes() {
+    return support::Answer(
+        L"Tidewake", [](HWND box) { support::PressButton(box, L"OK"); },
+        support::Answer::Expect::AnyNumber);
+}
 
 struct CloseOutcome {
     bool closed;
@@ -483,9 +460,10 @@ struct CloseOutcome {
 // A close by the title bar's button, through the window's own message handling.
 CloseOutcome CloseMainWindow() {
     Application.Terminated = false;
-    ErrorBoxes boxes;
+    support::Answer boxes = ErrorBoxes();
     SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
-    return {Application.Terminated, boxes.Finish()};
+    boxes.Done();
+    return {Application.Terminated, boxes.Texts()};
 }
 
 // ---- The sweep ----
@@ -530,7 +508,7 @@ protected:
         std::error_code ec;
         fs::remove(SettingsFile(), ec);
         if (bytes) support::WriteFile(SettingsFile(), *bytes);
-        support::DeleteUserKey(L"TidewakeRemote");
+        support::DeleteUserKey(kPositionKey);
         Run(kind, label, expect);
     }
 
@@ -716,7 +694,7 @@ TEST_F(Sweep, SavedPositions) {
                    const std::optional<RegValue>& top, const std::optional<RegValue>& left) {
         std::error_code ec;
         fs::remove(SettingsFile(), ec);
-        support::DeleteUserKey(L"TidewakeRemote");
+        support::DeleteUserKey(kPositionKey);
         if (top) StorePosition(L"Top", *top);
         if (left) StorePosition(L"Left", *left);
         Run(kind, label, {true, L"", PlacementOf(top), PlacementOf(left)});
@@ -785,9 +763,10 @@ TEST_F(Sweep, StopFaults) {
                     if (agents.guarded)
                         others.push_back(support::StartAgentCopy(dirs.emplace_back().Path(),
                                                                  agent::kExecutable, true));
-                    ErrorBoxes boxes;
+                    support::Answer boxes = ErrorBoxes();
                     Form1->Button1.Click();
-                    const std::vector<std::wstring> texts = boxes.Finish();
+                    boxes.Done();
+                    const std::vector<std::wstring> texts = boxes.Texts();
                     // Only the test stopper is trusted here: any other is never started.
                     const wchar_t* notice =
                         missing ? L"Executable \"anhalten.exe\" is missing!"
@@ -833,11 +812,12 @@ TEST_F(Sweep, StartFaults) {
     for (const Fault& f : faults) {
         const ChangedDataFile changed(f.file, f.bytes);
         RunFile("start fault", f.name, std::nullopt, {.whileOpen = [&] {
-                    ErrorBoxes boxes;
+                    support::Answer boxes = ErrorBoxes();
                     Form1->Button1.Click();
                     // An agent that ends after the start call may be found gone by a tick.
                     support::PumpUntil([&] { return Form1->Timer1.Interval() == 0; });
-                    const std::vector<std::wstring> texts = boxes.Finish();
+                    boxes.Done();
+                    const std::vector<std::wstring> texts = boxes.Texts();
                     ASSERT_EQ(texts.size(), 1u);
                     EXPECT_NE(texts[0].find(f.notice), std::wstring::npos) << Narrow(texts[0]);
                     EXPECT_NE(Form1->Button1.Caption(), L"Shutdown LinkStation");

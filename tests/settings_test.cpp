@@ -10,6 +10,7 @@
 #include "ControllerFixture.h"
 #include "IniFile.h"
 #include "MyFunctions.h"
+#include "Settings.h"
 #include "Support.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -18,8 +19,6 @@ using namespace forms;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr wchar_t kKey[] = L"TidewakeRemote\\";
 
 class Settings : public ControllerFixture {
 protected:
@@ -170,8 +169,8 @@ TEST_F(Settings, CloseSavesThePositionInTheRegistry) {
     Form1->SetLeft(312);
     Form1->SetTop(207);
     Form1->Close();
-    EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 312);
-    EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 207);
+    EXPECT_EQ(ReadRegInteger(kPositionKey, L"Left", -1), 312);
+    EXPECT_EQ(ReadRegInteger(kPositionKey, L"Top", -1), 207);
 }
 
 TEST_F(Settings, MinimisedAtCloseSavesTheRestoredPosition) {
@@ -181,13 +180,13 @@ TEST_F(Settings, MinimisedAtCloseSavesTheRestoredPosition) {
     Application.Minimize();
     ASSERT_TRUE(Application.Minimized());
     Form1->Close();
-    EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 401);
-    EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 233);
+    EXPECT_EQ(ReadRegInteger(kPositionKey, L"Left", -1), 401);
+    EXPECT_EQ(ReadRegInteger(kPositionKey, L"Top", -1), 233);
 }
 
 TEST_F(Settings, StartComesAtTheSavedPosition) {
-    WriteRegInteger(kKey, L"Left", 123);
-    WriteRegInteger(kKey, L"Top", 98);
+    WriteRegInteger(kPositionKey, L"Left", 123);
+    WriteRegInteger(kPositionKey, L"Top", 98);
     Start();
     EXPECT_EQ(Form1->Left(), 123);
     EXPECT_EQ(Form1->Top(), 98);
@@ -201,7 +200,7 @@ TEST_F(Settings, UnwritableSettingsKeepTheWindowOpenOnceThenLetItClose) {
     Start();
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
-        support::DeleteUserKey(L"TidewakeRemote");
+        support::DeleteUserKey(kPositionKey);
         Form1->SetLeft(200 + attempt * 50);
         Form1->SetTop(150 + attempt * 20);
         {
@@ -213,8 +212,8 @@ TEST_F(Settings, UnwritableSettingsKeepTheWindowOpenOnceThenLetItClose) {
             EXPECT_NE(box.Text().find(expected), std::wstring::npos) << Narrow(box.Text());
         }
         EXPECT_EQ(Application.Terminated, attempt == 1);
-        EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 200 + attempt * 50);
-        EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 150 + attempt * 20);
+        EXPECT_EQ(ReadRegInteger(kPositionKey, L"Left", -1), 200 + attempt * 50);
+        EXPECT_EQ(ReadRegInteger(kPositionKey, L"Top", -1), 150 + attempt * 20);
     }
 }
 
@@ -249,8 +248,8 @@ TEST_F(Settings, SessionEndSavesLikeAClose) {
     EXPECT_EQ(ini.ReadString(L"RaiDrive", L"Path", L"-"), L"C:\\Tools\\mount.exe");
     EXPECT_EQ(ini.ReadString(L"RaiDrive", L"Run", L"-"), L"1");
     EXPECT_EQ(ini.ReadString(L"General", L"StayOnTop", L"-"), L"0");
-    EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 321);
-    EXPECT_EQ(ReadRegInteger(kKey, L"Top", -1), 111);
+    EXPECT_EQ(ReadRegInteger(kPositionKey, L"Left", -1), 321);
+    EXPECT_EQ(ReadRegInteger(kPositionKey, L"Top", -1), 111);
 }
 
 // Nobody is left to answer a box when the session ends: a failed save shows none.
@@ -263,7 +262,7 @@ TEST_F(Settings, SessionEndWithUnwritableSettingsShowsNoBox) {
         support::Answer::Expect::NoWindow);
     SendMessageW(Form1->Handle(), WM_ENDSESSION, TRUE, 0);
     EXPECT_FALSE(box.Done()) << Narrow(box.Text());
-    EXPECT_EQ(ReadRegInteger(kKey, L"Left", -1), 222);
+    EXPECT_EQ(ReadRegInteger(kPositionKey, L"Left", -1), 222);
 }
 
 // The session ends while the path dialog is open with a text not yet applied: what is saved is

@@ -51,7 +51,7 @@ public:
         support::StageAgentCopy(dir_.Path());
         const std::wstring ini = dir_ / L"nasexo.ini";
         support::WriteFile(ini, support::ReadFile(ini) + "\r\n" + iniLines + "\r\n");
-        process_ = support::Process(dir_ / L"REDodovevar.exe", dir_.Path());
+        process_ = support::Process(dir_ / agent::kExecutable, dir_.Path());
     }
     std::string Log() const { return support::ReadFile(dir_ / L"REDodovevar.log"); }
     bool Logged(const std::string& text) const {

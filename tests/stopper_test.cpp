@@ -15,10 +15,10 @@
 
 namespace {
 
-const std::wstring kAgent = L"REDodovevar.exe";
+const std::wstring kAgent = agent::kExecutable;
 
 std::wstring StopperPath() {
-    return support::DistDir() + L"\\data\\anhalten.exe";
+    return support::DistDir() + L"\\data\\" + agent::kStopper;
 }
 
 bool Gone(const support::Process& p) {
@@ -58,8 +58,8 @@ StopperRun RunStopper() {
 
 class Stopper : public testing::Test {
 protected:
-    void SetUp() override { support::KillAll(L"REDodovevar"); }
-    void TearDown() override { support::KillAll(L"REDodovevar"); }
+    void SetUp() override { support::KillAll(kAgent); }
+    void TearDown() override { support::KillAll(kAgent); }
 
     support::Process StartAgent(const std::wstring& exeName = kAgent) {
         support::Process p = support::StartAgentCopy(dirs_.emplace_back().Path(), exeName);

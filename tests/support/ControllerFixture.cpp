@@ -1,6 +1,7 @@
 #include "ControllerFixture.h"
 
 #include "Agent.h"
+#include "Settings.h"
 
 #include <filesystem>
 
@@ -29,7 +30,7 @@ ChangedDataFile::~ChangedDataFile() {
 
 void ControllerFixture::SetUp() {
     support::KillAll(agent::kExecutable);
-    support::DeleteUserKey(L"TidewakeRemote");
+    support::DeleteUserKey(kPositionKey);
     ClearData();
     support::StageAgentCopy(agent::DataFolder());
     support::CopyInto(support::DistDir() + L"\\data\\" + agent::kStopper, agent::DataFolder());
@@ -40,7 +41,7 @@ void ControllerFixture::TearDown() {
     Stop();
     // The agent folder is left current by a power-on; it must not hold the folder open.
     SetCurrentDirectoryW(support::ExeDir().c_str());
-    support::DeleteUserKey(L"TidewakeRemote");
+    support::DeleteUserKey(kPositionKey);
     ClearData();
 }
 
@@ -64,7 +65,8 @@ void ControllerFixture::Stop() {
 }
 
 void ControllerFixture::Ticks(int n) {
-    for (int i = 0; i < n; ++i) Form1->Timer1Timer(&Form1->Timer1);
+    for (int i = 0; i < n; ++i)
+        SendMessageW(Form1->Handle(), WM_TIMER, reinterpret_cast<WPARAM>(&Form1->Timer1), 0);
 }
 
 void ControllerFixture::StageStopper(Stopper kind) {

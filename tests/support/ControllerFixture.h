@@ -36,7 +36,8 @@ protected:
     void Start(const std::function<void()>& hook = nullptr);
     // Destroys the forms (safe to call twice), so a test may start again.
     void Stop();
-    // Ticks of the wait timer, handled at once rather than a second apart.
+    // Ticks of the wait timer as Windows delivers them (through the main window, where the
+    // daily-use layer watches too), handled at once rather than a second apart.
     static void Ticks(int n);
 
     // What stands in the stopper's place: the real one, none, one that does nothing, one that

@@ -1,5 +1,8 @@
 #include "Driver.h"
 
+#include "Agent.h"
+#include "Settings.h"
+
 #include <commctrl.h>
 
 #include <filesystem>
@@ -9,16 +12,8 @@ namespace fs = std::filesystem;
 
 namespace driver {
 
-bool Poll(const std::function<bool()>& done, DWORD ms) {
-    for (DWORD waited = 0; !done(); waited += 50) {
-        if (waited > ms) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
 DWORD AgentId() {
-    const std::vector<DWORD> ids = support::ProcessIds(kAgent);
+    const std::vector<DWORD> ids = support::ProcessIds(agent::kExecutable);
     return ids.empty() ? 0 : ids.back();
 }
 
@@ -43,30 +38,11 @@ int Maximum(HWND bar) {
     return static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
 }
 
-HWND FindWindowOf(DWORD pid, const std::wstring& caption) {
-    struct Search {
-        DWORD pid;
-        const std::wstring* caption;
-        HWND found;
-    } s{pid, &caption, nullptr};
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(h, &owner);
-            if (owner != s->pid || !IsWindowVisible(h) || support::IsTaskbarEntry(h) ||
-                *s->caption != Text(h))
-                return TRUE;
-            s->found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
 HWND WaitForWindow(DWORD pid, const std::wstring& caption) {
     HWND w = nullptr;
     Poll([&] { return (w = FindWindowOf(pid, caption)) != nullptr; });
+    // Found as soon as it shows; ready once its thread takes messages again.
+    if (w) SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
     return w;
 }
 
@@ -90,23 +66,16 @@ void Type(HWND window, const std::wstring& text) {
 }
 
 StagedProgram::StagedProgram() {
-    support::KillAll(kAgent);
-    support::DeleteUserKey(L"TidewakeRemote");
+    support::KillAll(agent::kExecutable);
+    support::DeleteUserKey(kPositionKey);
     fs::copy(support::DistDir(), program_.Path(), fs::copy_options::recursive);
     support::StageAgentCopy(program_ / L"data");
 }
 
 StagedProgram::~StagedProgram() {
     // Before the folders go: a running agent holds its executable.
-    support::KillAll(kAgent);
-    support::DeleteUserKey(L"TidewakeRemote");
-}
-
-HWND StagedProgram::Launch(support::Process& tidewake) const {
-    tidewake = support::Process(program_ / L"Tidewake.exe", program_.Path());
-    HWND main = nullptr;
-    Poll([&] { return (main = FindWindowOf(tidewake.Id(), kMainCaption)) != nullptr; });
-    return main;
+    support::KillAll(agent::kExecutable);
+    support::DeleteUserKey(kPositionKey);
 }
 
 }  // namespace driver

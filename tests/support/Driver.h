@@ -11,13 +11,11 @@
 
 namespace driver {
 
+using support::FindWindowOf;
 using support::kMainCaption;
+using support::Poll;
 using support::Text;
 using support::Topmost;
-constexpr wchar_t kAgent[] = L"REDodovevar.exe";
-
-// Waits (without handling messages of its own) until the condition holds or the time is up.
-bool Poll(const std::function<bool()>& done, DWORD ms = 15000);
 
 // The id of a running agent, or 0.
 DWORD AgentId();
@@ -28,10 +26,8 @@ RECT ScreenRect(HWND w);
 int Position(HWND bar);
 int Maximum(HWND bar);
 
-// A visible top-level window of that process with that caption, or nullptr; never the taskbar
-// entry.
-HWND FindWindowOf(DWORD pid, const std::wstring& caption);
-// The same, waited for.
+// A visible top-level window of that process with that caption, waited for until it shows and
+// its thread takes messages; nullptr if it never does.
 HWND WaitForWindow(DWORD pid, const std::wstring& caption);
 
 // A left click in the middle of a control.
@@ -50,9 +46,10 @@ public:
     ~StagedProgram();
     std::wstring operator/(const std::wstring& name) const { return program_ / name; }
     const std::wstring& Folder() const { return program_.Path(); }
+    // A file of its data folder.
+    std::wstring Data(const std::wstring& name) const { return program_ / (L"data\\" + name); }
+    std::wstring SettingsFile() const { return Data(L"TidewakeSettings.ini"); }
     std::wstring AgentFolder() const { return appData_ / L"Tidewake"; }
-    // Starts the program and waits until its main window is on screen (nullptr if it never is).
-    HWND Launch(support::Process& tidewake) const;
 
 private:
     support::TempDir program_;

@@ -56,17 +56,22 @@ Answer::Answer(std::wstring caption, std::function<void(HWND)> act, Expect expec
     : caption_(std::move(caption)), expect_(expect) {
     worker_ = std::thread([this, act = std::move(act)] {
         const auto end = std::chrono::steady_clock::now() + kAppearWithin;
-        HWND w = nullptr;
-        while (!(w = FindOwnWindow(caption_)) && !stop_ && std::chrono::steady_clock::now() < end)
-            Sleep(10);
-        if (w) {
-            text_ = ChildTexts(w);
-            Sleep(50);  // let the modal loop settle, as a person would
-            act(w);
-            done_ = true;
-        } else if (expect_ == Expect::Window) {
-            CloseModalWindows();
-        }
+        do {
+            HWND w = nullptr;
+            while (!(w = FindWindowOf(GetCurrentProcessId(), caption_)) && !stop_ &&
+                   (expect_ == Expect::AnyNumber || std::chrono::steady_clock::now() < end))
+                Sleep(10);
+            if (w) {
+                texts_.push_back(ChildTexts(w));
+                Sleep(50);  // let the modal loop settle, as a person would
+                act(w);
+                done_ = true;
+                // Not the same window twice.
+                while (expect_ == Expect::AnyNumber && IsWindow(w) && !stop_) Sleep(5);
+            } else if (expect_ == Expect::Window) {
+                CloseModalWindows();
+            }
+        } while (expect_ == Expect::AnyNumber && !stop_);
         finished_ = true;
     });
 }
@@ -74,7 +79,7 @@ Answer::Answer(std::wstring caption, std::function<void(HWND)> act, Expect expec
 void Answer::Finish() {
     if (!worker_.joinable()) return;
     // Whatever the test did that might have opened the window is over.
-    if (expect_ == Expect::NoWindow) stop_ = true;
+    if (expect_ != Expect::Window) stop_ = true;
     // The answer may still be sending to this thread's windows: take those messages only, so
     // that nothing posted (a timer's tick) is handled behind the test's back.
     while (!finished_) {
@@ -96,7 +101,7 @@ Answer::~Answer() {
         ADD_FAILURE() << "no window \"" << forms::Narrow(caption_) << "\" appeared";
     if (expect_ == Expect::NoWindow && done_)
         ADD_FAILURE() << "window \"" << forms::Narrow(caption_)
-                      << "\" appeared: " << forms::Narrow(text_);
+                      << "\" appeared: " << forms::Narrow(Text());
 }
 
 void PressButton(HWND dialog, const std::wstring& caption) {

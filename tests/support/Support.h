@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace support {
 
@@ -20,23 +21,26 @@ bool InShell(HWND owner);
 // window that does not appear in time fails the test; a modal window that is open meanwhile
 // (under another caption) is closed, so that the test does not hang in its loop. Where the
 // window must not appear, its appearing until Done (or the end) fails the test instead, and it
-// is answered all the same, so that the test goes on.
+// is answered all the same, so that the test goes on. Where the test counts them, every window
+// with the caption that appears until Done is answered, one after the other.
 class Answer {
 public:
-    enum class Expect { Window, NoWindow };
+    enum class Expect { Window, NoWindow, AnyNumber };
     Answer(std::wstring caption, std::function<void(HWND)> act, Expect expect = Expect::Window);
     ~Answer();
-    // Whether the window was found and answered; waits for the answer to be complete.
+    // Whether a window was found and answered; waits for the answers to be complete.
     bool Done();
-    // The window's texts as seen when it was found.
-    std::wstring Text() const { return text_; }
+    // The first window's texts as seen when it was found.
+    std::wstring Text() const { return texts_.empty() ? std::wstring() : texts_.front(); }
+    // Every answered window's texts, after Done.
+    const std::vector<std::wstring>& Texts() const { return texts_; }
 
 private:
     void Finish();
 
     std::wstring caption_;
     Expect expect_;
-    std::wstring text_;
+    std::vector<std::wstring> texts_;
     std::atomic<bool> done_{false}, finished_{false}, stop_{false};
     std::thread worker_;
 };

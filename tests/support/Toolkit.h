@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include "Agent.h"
 #include "Forms.h"
 #include "Process.h"
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,10 @@ bool Exists(const std::wstring& path);
 void CopyInto(const std::wstring& from, const std::wstring& folder);
 
 // The stand-in agent's four files in a folder, the executable under the name given.
-void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName = L"REDodovevar.exe");
+void StageAgentCopy(const std::wstring& folder, const std::wstring& exeName = agent::kExecutable);
 // The same, started there; returns once the process list shows it (or it has ended). An
 // unendable one can be ended by no other process, as an agent of more rights than the user's.
-Process StartAgentCopy(const std::wstring& folder, const std::wstring& exeName = L"REDodovevar.exe",
+Process StartAgentCopy(const std::wstring& folder, const std::wstring& exeName = agent::kExecutable,
                        bool unendable = false);
 
 // A companion program that keeps running once opened, so that its starts can be counted: the
@@ -76,6 +78,8 @@ private:
     TempDir dir_;
 };
 
+// Waits (without handling messages of its own) until the condition holds or the time is up.
+bool Poll(const std::function<bool()>& done, DWORD ms = 15000);
 // Handles messages until the condition holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -92,12 +96,38 @@ bool IsTaskbarEntry(HWND w);
 // The process's taskbar entries: its visible top-level windows that are unowned and no tool
 // window, or that ask for a taskbar button.
 std::vector<HWND> TaskbarEntries(DWORD pid);
-// A visible top-level window of this process with that caption, or nullptr; never the taskbar
-// entry.
-HWND FindOwnWindow(const std::wstring& caption);
+// The top-level windows of that process with that caption, the visible ones or all; never the
+// taskbar entry. The caption is read without sending to the window, whose thread may be waiting
+// for the caller.
+std::vector<HWND> WindowsOf(DWORD pid, const std::wstring& caption, bool hiddenToo = false);
+// The first visible one, or nullptr.
+HWND FindWindowOf(DWORD pid, const std::wstring& caption);
 // The form moved to a screen of that DPI, as Windows tells it (WM_DPICHANGED): with the frame that
 // it suggests, around the client area scaled.
 void MoveToDpi(forms::TForm& form, UINT dpi);
+// A canvas of 32-bit pixels with a device context of its own: filled with one colour, or a copy
+// of a window's client area as it is on screen.
+class Canvas {
+public:
+    Canvas(int width, int height, COLORREF fill);
+    explicit Canvas(HWND window);
+    HDC dc() const { return dc_.get(); }
+    COLORREF At(int x, int y) const;
+    // How many pixels are of that colour, and how many are not.
+    int Count(COLORREF colour) const;
+    int CountOther(COLORREF colour) const;
+    // One past the rightmost column with a pixel of neither colour.
+    int ReachBeyond(COLORREF a, COLORREF b) const;
+
+private:
+    static SIZE ClientSize(HWND window);
+
+    int width_, height_;
+    UniqueDC dc_{CreateCompatibleDC(nullptr)};
+    UniqueBitmap bitmap_;
+    void* bits_ = nullptr;
+    std::optional<SelectedObject> selected_;
+};
 // How far a label's text reaches, in columns from its left edge: as the label paints itself,
 // into a canvas with room to spare, and as the text is when drawn in full in the label's font.
 struct LabelInk {
@@ -127,7 +157,10 @@ private:
     bool had_;
 };
 
-// Removes HKEY_CURRENT_USER\Software\<key> and everything below it.
+// The path below HKEY_CURRENT_USER of a key under Software as the registry helpers take it
+// (kPositionKey, with its closing backslash), for the registry's own functions.
+std::wstring UserKeyPath(const std::wstring& key);
+// Removes that key (as UserKeyPath takes it) and everything below it.
 void DeleteUserKey(const std::wstring& key);
 
 }  // namespace support

@@ -1,6 +1,7 @@
 // Stands for the stopper with administrator rights, taking 700 ms, or for as long as a file
 // "slow_stopper-hold" lies beside it (at most 9 s): it waits, then lifts the rule that keeps the
 // user from ending an agent, and ends every agent of its session.
+#include "Agent.h"
 #include "Guards.h"
 #include "MyFunctionsProcess.h"
 
@@ -48,7 +49,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
          waited += 50)
         Sleep(50);
     for (int tries = 0; tries < 10; ++tries) {
-        const DWORD id = GetProcessIdByName(L"REDodovevar.exe");
+        const DWORD id = GetProcessIdByName(agent::kExecutable);
         if (id == 0) break;
         AllowEveryone(id);
         KillProcessById(id);
