@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "Agent.h"
-#include "Dialogs.h"
 #include "Forms.h"
 #include "Guards.h"
 #include "MyFunctionsProcess.h"

@@ -2,18 +2,15 @@
 
 #include <bcrypt.h>
 #include <shellapi.h>
+#include <shlobj.h>
+
+#include "MyFunctionsSystem.h"
 
 namespace {
 
 using UniqueAlgorithm =
     UniqueOf<BCRYPT_ALG_HANDLE, [](BCRYPT_ALG_HANDLE h) { BCryptCloseAlgorithmProvider(h, 0); }>;
 using UniqueHash = UniqueOf<BCRYPT_HASH_HANDLE, BCryptDestroyHash>;
-
-std::wstring SystemFolder() {
-    std::wstring dir(GetSystemDirectoryW(nullptr, 0), L'\0');
-    dir.resize(GetSystemDirectoryW(dir.data(), static_cast<UINT>(dir.size())));
-    return dir;
-}
 
 }  // namespace
 
@@ -49,7 +46,7 @@ StopperStart StartShippedStopper(HWND owner, const std::wstring& path, const Sha
     const std::optional<Sha256> digest = Sha256Of(held.get());
     if (!digest) return StopperStart::Failed;
     if (*digest != expected) return StopperStart::NotShipped;
-    const std::wstring system = SystemFolder();
+    const std::wstring system = GetSpecialFolderPath(CSIDL_SYSTEM);
     SHELLEXECUTEINFOW info{sizeof info};
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.hwnd = owner;

@@ -1,14 +1,5 @@
 #include "WindowMenu.h"
 
-namespace {
-
-// Below the system's own commands (0xF000 and up), in steps of 16: Windows uses the low four
-// bits of a window-menu command itself.
-constexpr UINT kFirstCommand = 0x0100;
-constexpr UINT kCommandStep = 0x10;
-
-}  // namespace
-
 WindowMenu::WindowMenu(HWND window, std::vector<WindowMenuItem> items)
     : window_(window), items_(std::move(items)) {
     HMENU menu = GetSystemMenu(window_, FALSE);

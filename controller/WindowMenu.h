@@ -17,6 +17,11 @@ struct WindowMenuItem {
 
 class WindowMenu {
 public:
+    // The first item's command; below the system's own commands (0xF000 and up), in steps of 16:
+    // Windows uses the low four bits of a window-menu command itself.
+    static constexpr UINT kFirstCommand = 0x0100;
+    static constexpr UINT kCommandStep = 0x10;
+
     WindowMenu(HWND window, std::vector<WindowMenuItem> items);
     // Gives the window its standard menu back.
     ~WindowMenu();

@@ -125,7 +125,6 @@ void TApplication::ShowForms() {
     const std::vector<HWND> hidden = std::exchange(hidden_, {});
     for (HWND h : hidden)
         if (IsWindow(h)) ShowWindow(h, SW_SHOWNA);
-    if (OnRestore) OnRestore(nullptr);
 }
 
 LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -44,7 +44,7 @@ public:
     // Also brings a hidden taskbar entry back.
     void Restore();
     bool Minimized() const { return IsIconic(handle_); }
-    TNotifyEvent OnMinimize, OnRestore;
+    TNotifyEvent OnMinimize;
     // Sees every message of the application's window first.
     TWindowHook HookMainWindow;
     HINSTANCE Instance() const { return GetModuleHandleW(nullptr); }

@@ -235,12 +235,12 @@ TBounds TControl::BoundsInParent() const {
 }
 
 void TControl::SetLeft(int left) {
-    design_.Left = MulDiv(left, kDesignDpi, static_cast<int>(Dpi()));
+    design_.Left = ScaleFromDpi(left, Dpi());
     SetWindowPos(handle_, nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TControl::SetTop(int top) {
-    design_.Top = MulDiv(top, kDesignDpi, static_cast<int>(Dpi()));
+    design_.Top = ScaleFromDpi(top, Dpi());
     SetWindowPos(handle_, nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

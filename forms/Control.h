@@ -18,6 +18,10 @@ inline constexpr UINT kDesignDpi = USER_DEFAULT_SCREEN_DPI;
 inline int ScaleToDpi(int designPixels, UINT dpi) {
     return MulDiv(designPixels, static_cast<int>(dpi), kDesignDpi);
 }
+// Back from pixels at that DPI to the design's.
+inline int ScaleFromDpi(int pixels, UINT dpi) {
+    return MulDiv(pixels, kDesignDpi, static_cast<int>(dpi));
+}
 // The DPI of the screen that a window shows on (the system's before Windows 10).
 UINT DpiOfWindow(HWND window);
 

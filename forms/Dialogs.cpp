@@ -101,7 +101,7 @@ TFont MessageFont(UINT dpi) {
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
     TFont f;
     f.Name = ncm.lfMessageFont.lfFaceName;
-    f.Height = MulDiv(ncm.lfMessageFont.lfHeight, kDesignDpi, static_cast<int>(dpi));
+    f.Height = ScaleFromDpi(ncm.lfMessageFont.lfHeight, dpi);
     return f;
 }
 

@@ -145,7 +145,7 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (!GetObjectW(reinterpret_cast<HFONT>(wp), sizeof lf, &lf)) return 0;
         TFont f = font_;
         f.Name = lf.lfFaceName;
-        f.Height = MulDiv(lf.lfHeight, kDesignDpi, static_cast<int>(Dpi()));
+        f.Height = ScaleFromDpi(lf.lfHeight, Dpi());
         f.Bold = lf.lfWeight >= FW_BOLD;
         f.Underline = lf.lfUnderline != 0;
         SetFont(f);

@@ -157,6 +157,13 @@ bool RewriteAsUtf16(const std::wstring& fileName) {
     return replaced;
 }
 
+// Of the file as it stands; none when it cannot be read.
+std::optional<Encoding> EncodingOfFile(const std::wstring& name) {
+    const std::optional<std::string> head = ReadBytes(name, 3);
+    if (!head) return std::nullopt;
+    return EncodingOf(*head);
+}
+
 }  // namespace
 
 void TIniFile::Prepare() const {
@@ -164,9 +171,7 @@ void TIniFile::Prepare() const {
     prepared_ = true;
     // The profile functions know only the UTF-16 mark in its little-endian order: with any
     // other, the first section is lost and text outside the code page turns into "?".
-    const std::optional<std::string> head = ReadBytes(fileName_, 3);
-    if (!head) return;
-    const Encoding encoding = EncodingOf(*head);
+    const std::optional<Encoding> encoding = EncodingOfFile(fileName_);
     if (encoding == Encoding::Utf8 || encoding == Encoding::Utf16BE) RewriteAsUtf16(fileName_);
 }
 
@@ -181,8 +186,7 @@ void TIniFile::WriteString(const std::wstring& section, const std::wstring& key,
         DWORD written;
         WriteFile(created.get(), bom, sizeof bom, &written, nullptr);
     } else if (!FitsCodePage(section + key + value)) {
-        const std::optional<std::string> head = ReadBytes(fileName_, 3);
-        if (head && EncodingOf(*head) == Encoding::CodePage && !RewriteAsUtf16(fileName_))
+        if (EncodingOfFile(fileName_) == Encoding::CodePage && !RewriteAsUtf16(fileName_))
             throw EIniFileException(L"Unable to write to " + fileName_);
     }
     if (!WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str()))

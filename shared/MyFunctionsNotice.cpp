@@ -1,6 +1,5 @@
 #include "MyFunctionsNotice.h"
 
-#include "Forms.h"
 #include "MyFunctionsSystem.h"
 
 #include <mmsystem.h>

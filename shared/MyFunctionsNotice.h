@@ -1,7 +1,7 @@
 // The notice: a modal message dialog at the mouse cursor, above all windows.
 #pragma once
 
-#include "Dialogs.h"
+#include "Forms.h"
 
 #include <windows.h>
 
