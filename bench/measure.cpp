@@ -217,11 +217,6 @@ struct Executable {
     std::set<std::string> imports;
 };
 
-void SetScreenDpi(DWORD dpi) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi,
-                    sizeof dpi);
-}
-
 bool SystemDll(const std::string& name) {
     wchar_t system[MAX_PATH];
     const UINT n = GetSystemDirectoryW(system, MAX_PATH);
@@ -295,20 +290,20 @@ int wmain(int argc, wchar_t** argv) {
     }
     // The same at 150 %: Wine reports the DPI of this value to each program at its start.
     std::vector<double> scaledStarts, scaledWindowStarts;
-    SetScreenDpi(144);
-    for (int i = 0; i < runs; ++i) {
-        const Shown c = TimeShown(controller, program.wstring(), L"Tidewake");
-        const Shown w = TimeShown(window, benchFolder.wstring(), L"Baseline window");
-        if (c.ms < 0 || w.ms < 0) {
-            SetScreenDpi(96);
-            std::fprintf(stderr, "run %d at 144 DPI failed: a program did not show or close\n",
-                         i + 1);
-            return 1;
+    {
+        const support::ScopedScreenDpi screen(144);
+        for (int i = 0; i < runs; ++i) {
+            const Shown c = TimeShown(controller, program.wstring(), L"Tidewake");
+            const Shown w = TimeShown(window, benchFolder.wstring(), L"Baseline window");
+            if (c.ms < 0 || w.ms < 0) {
+                std::fprintf(stderr, "run %d at 144 DPI failed: a program did not show or close\n",
+                             i + 1);
+                return 1;
+            }
+            scaledStarts.push_back(c.ms);
+            scaledWindowStarts.push_back(w.ms);
         }
-        scaledStarts.push_back(c.ms);
-        scaledWindowStarts.push_back(w.ms);
     }
-    SetScreenDpi(96);
     const support::Companion companion;
     std::vector<double> answers;
     for (int i = 0; i < runs; ++i) {

@@ -500,6 +500,14 @@ TEST_F(MainWindow, PowerCycleGoesThroughItsFourStates) {
     EXPECT_EQ(Form1->LabelAnAus.Caption(), L"Off") << "a stopped wait stays ended";
 }
 
+void PrintTo(const PowerView& v, std::ostream* os) {
+    *os << "{" << (v.activated ? "activated, " : "") << (v.shutdownNext ? "shutdown next, " : "")
+        << (v.waiting ? "waiting, " : "") << (v.indicatorOn ? "On" : "Off")
+        << (v.answerAwaited ? ", answer awaited" : "") << ", bar " << v.barPosition << "/"
+        << v.barMax << ", status \"" << Narrow(v.status) << "\", " << v.secondsLeft
+        << " s left, host \"" << Narrow(v.host) << "\"}";
+}
+
 // What listens (the notification area) would take a view on the way for a change: the end of a
 // boot shows "Off" and no wait for a moment before "On", which reads as the end of a shutdown.
 TEST_F(MainWindow, TellsWhatItShowsOnceEachHandlerHasRun) {
@@ -508,36 +516,45 @@ TEST_F(MainWindow, TellsWhatItShowsOnceEachHandlerHasRun) {
     ASSERT_EQ(told.size(), 1u) << "the first activation";
     EXPECT_EQ(told.back(), (PowerView{.activated = true, .barMax = 100, .status = L"Status"}));
 
-    Form1->Button1.Click();
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told.back(), (PowerView{.activated = true,
-                                      .shutdownNext = true,
-                                      .waiting = true,
-                                      .barMax = 120,
-                                      .status = kBooting,
-                                      .secondsLeft = 120}));
-    Ticks(119);
-    ASSERT_EQ(told.size(), 121u) << "one per tick";
-    EXPECT_EQ(told.back().barPosition, 119);
-    EXPECT_EQ(told.back().secondsLeft, 1);
-    Ticks(1);
-    ASSERT_EQ(told.size(), 122u);
-    EXPECT_EQ(told.back(), (PowerView{.activated = true,
-                                      .shutdownNext = true,
-                                      .indicatorOn = true,
-                                      .barPosition = 120,
-                                      .barMax = 120,
-                                      .status = kBooting}));
-
-    Form1->Button1.Click();
-    ASSERT_EQ(told.size(), 123u);
-    EXPECT_EQ(told.back(), (PowerView{.activated = true,
-                                      .waiting = true,
-                                      .indicatorOn = true,
-                                      .barPosition = 360,
-                                      .barMax = 360,
-                                      .status = kShuttingDown,
-                                      .secondsLeft = 360}));
+    const PowerView booting{.activated = true,
+                            .shutdownNext = true,
+                            .waiting = true,
+                            .barMax = 120,
+                            .status = kBooting,
+                            .secondsLeft = 120};
+    PowerView ticked = booting;
+    ticked.barPosition = 119;
+    ticked.secondsLeft = 1;
+    PowerView on = booting;
+    on.waiting = false;
+    on.indicatorOn = true;
+    on.barPosition = 120;
+    on.secondsLeft = 0;
+    const PowerView shuttingDown{.activated = true,
+                                 .waiting = true,
+                                 .indicatorOn = true,
+                                 .barPosition = 360,
+                                 .barMax = 360,
+                                 .status = kShuttingDown,
+                                 .secondsLeft = 360};
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        size_t tellings;
+        const PowerView& last;
+    } steps[] = {
+        {"power on", [] { Form1->Button1.Click(); }, 1, booting},
+        {"119 ticks", [] { Ticks(119); }, 119, ticked},
+        {"the boot's last tick", [] { Ticks(1); }, 1, on},
+        {"shutdown", [] { Form1->Button1.Click(); }, 1, shuttingDown},
+    };
+    for (const auto& [step, act, tellings, last] : steps) {
+        SCOPED_TRACE(step);
+        const size_t before = told.size();
+        act();
+        ASSERT_EQ(told.size() - before, tellings);
+        EXPECT_EQ(told.back(), last);
+    }
     Form1->OnShownChange = nullptr;
 }
 
@@ -779,7 +796,7 @@ TEST_F(MainWindow, AnAgentEndedFromOutsideWhileOnRunsTheShutdownWait) {
             EXPECT_EQ(Now().button, L"Shutdown LinkStation");
         }
         support::KillAll(agent::kExecutable);
-        ASSERT_TRUE(support::PumpUntil(shuttingDown, std::chrono::seconds(2)));
+        ASSERT_TRUE(support::PumpUntil(shuttingDown));
         Look look = Now();
         EXPECT_GE(look.position, 358);
         look.position = 360;

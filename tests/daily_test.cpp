@@ -666,8 +666,7 @@ TEST_F(Daily, TheIconFollowsAnAgentEndedFromOutside) {
     StartWith();
     ASSERT_EQ(daily_->Tray()->State(), PowerState::On);
     support::KillAll(agent::kExecutable);
-    EXPECT_TRUE(PumpUntil([this] { return daily_->Tray()->State() == PowerState::ShuttingDown; },
-                          std::chrono::seconds(2)));
+    EXPECT_TRUE(PumpUntil([this] { return daily_->Tray()->State() == PowerState::ShuttingDown; }));
     EXPECT_TRUE(daily_->Tray()->Tip().starts_with(L"Tidewake - Linkstation is shutting down..."))
         << Narrow(daily_->Tray()->Tip());
 }

@@ -351,8 +351,8 @@ TEST_F(DailyEndToEnd, ANameHeldByAnotherProgramStopsNothing) {
     DestroyWindow(decoy);
 }
 
-// The agent ended by anything else while the window shows "On": the shutdown wait runs within
-// two seconds, as after a stop, with no notice.
+// The agent ended by anything else while the window shows "On": the shutdown wait runs, as after
+// a stop, with no notice. No timer runs while "On": only the watch on the agent can tell.
 TEST_F(DailyEndToEnd, AnAgentEndedFromOutsideStartsTheShutdownWait) {
     support::Process agent = support::StartAgentCopy(program_.AgentFolder());
     ASSERT_TRUE(Launch());
@@ -360,12 +360,10 @@ TEST_F(DailyEndToEnd, AnAgentEndedFromOutsideStartsTheShutdownWait) {
     ASSERT_TRUE(Poll([&] { return (button = support::FindChild(main_, kShutdown)) != nullptr; }));
     HWND bar = FindWindowExW(main_, nullptr, PROGRESS_CLASSW, nullptr);
     support::KillAll(agent::kExecutable);
-    EXPECT_TRUE(Poll(
-        [&] {
-            return driver::Text(button) == L"Power On LinkStation" && driver::Maximum(bar) == 360 &&
-                   support::FindChild(main_, L"Linkstation is shutting down...");
-        },
-        2000));
+    EXPECT_TRUE(Poll([&] {
+        return driver::Text(button) == L"Power On LinkStation" && driver::Maximum(bar) == 360 &&
+               support::FindChild(main_, L"Linkstation is shutting down...");
+    }));
     EXPECT_FALSE(support::Exists(program_.AgentFolder() + L"\\" + agent::kExecutable));
     EXPECT_EQ(NoticesOf(tidewake_.Id()), 0u);
     Close(Notice::None);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs.h"
 #include "IniFile.h"
 #include "Support.h"
 

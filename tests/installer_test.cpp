@@ -3,6 +3,7 @@
 #include "Driver.h"
 #include "Forms.h"
 #include "Support.h"
+#include "WindowMenu.h"
 
 #include <msi.h>
 #include <shlobj.h>
@@ -320,7 +321,7 @@ TEST_F(Installer, UninstallRemovesTheRunValueOfTheInstalledProgramOnly) {
             const HWND main = driver::WaitForWindow(tidewake.Id(), driver::kMainCaption);
             ASSERT_NE(main, nullptr);
             // "Start with Windows", the first of the window menu's own items.
-            PostMessageW(main, WM_SYSCOMMAND, 0x0100, 0);
+            PostMessageW(main, WM_SYSCOMMAND, WindowMenu::kFirstCommand, 0);
             EXPECT_TRUE(driver::Poll([] { return !RunValue().empty(); }));
             PostMessageW(main, WM_CLOSE, 0, 0);
             EXPECT_EQ(tidewake.Wait(), 0u);

@@ -125,27 +125,13 @@ protected:
     }
 };
 
-// The scale that programs started from now on see: Wine reports the DPI of this value to every
-// program at its start and scales nothing itself.
-class ScopedScreenDpi {
-public:
-    explicit ScopedScreenDpi(DWORD dpi) { Set(dpi); }
-    ~ScopedScreenDpi() { Set(96); }
-
-private:
-    static void Set(DWORD dpi) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi,
-                        sizeof dpi);
-    }
-};
-
 TEST_F(Journey, StartedOnAScaledScreenEverythingIsLaidOutForTheScale) {
     for (const UINT dpi : {120u, 144u, 192u}) {
         SCOPED_TRACE(dpi);
         const std::wstring percent = std::to_wstring(dpi * 100 / 96);
         bool launched = false;
         {
-            ScopedScreenDpi screen(dpi);
+            support::ScopedScreenDpi screen(dpi);
             launched = Launch();
         }
         ASSERT_TRUE(launched);

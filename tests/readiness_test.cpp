@@ -334,11 +334,11 @@ TEST_F(Readiness, WakingFromSleepAsksTheDiskAtOnce) {
     SetAddress(disk.Port());
     Start();
     ASSERT_TRUE(Probed());
+    // Only the wake may ask now.
+    Form1->ProbeTimer.SetInterval(0);
     Form1->LabelAnAus.SetHint(L"");
     SendMessageW(Form1->Handle(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
-    // Well within the 10 seconds of the probe's own timer.
-    EXPECT_TRUE(support::PumpUntil([] { return !Form1->LabelAnAus.Hint().empty(); },
-                                   std::chrono::seconds(5)));
+    EXPECT_TRUE(Probed());
 }
 
 // A probe of the old address still under way when the address changes says nothing about the

@@ -157,6 +157,19 @@ private:
     bool had_;
 };
 
+// The scale that programs started from now on see: Wine reports the DPI of this value to every
+// program at its start and scales nothing itself. Back to 100 % at the end.
+class ScopedScreenDpi {
+public:
+    explicit ScopedScreenDpi(DWORD dpi) { Set(dpi); }
+    ~ScopedScreenDpi() { Set(USER_DEFAULT_SCREEN_DPI); }
+    ScopedScreenDpi(const ScopedScreenDpi&) = delete;
+    ScopedScreenDpi& operator=(const ScopedScreenDpi&) = delete;
+
+private:
+    static void Set(DWORD dpi);
+};
+
 // The path below HKEY_CURRENT_USER of a key under Software as the registry helpers take it
 // (kPositionKey, with its closing backslash), for the registry's own functions.
 std::wstring UserKeyPath(const std::wstring& key);
