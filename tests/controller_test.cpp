@@ -280,19 +280,10 @@ TEST_P(ScaledWindow, EveryDesignNumberScalesAndNothingShownIsLost) {
         if (&control == &f.LabelStatus) continue;
         SCOPED_TRACE(name);
         const layout::Place& p = layout::Of(name);
-        const TBounds b = control.BoundsInParent();
-        // The indicator and the web link move right where the text before them grew more.
-        if (&control == &f.LabelAnAus || &control == &f.Label2)
-            EXPECT_GE(b.Left, ScaleToDpi(p.bounds.Left, dpi) - 1);
-        else
-            EXPECT_NEAR(b.Left, ScaleToDpi(p.bounds.Left, dpi), 1);
-        EXPECT_NEAR(b.Top, ScaleToDpi(p.bounds.Top, dpi), 1);
+        layout::ExpectPlaced(p, control.BoundsInParent(), dpi);
         if (p.sizedToText) {
             const support::LabelInk ink = support::InkOf(control.Handle());
             EXPECT_EQ(ink.painted, ink.whole) << "cut off";
-        } else {
-            EXPECT_NEAR(b.Width, ScaleToDpi(p.bounds.Width, dpi), 1);
-            EXPECT_NEAR(b.Height, ScaleToDpi(p.bounds.Height, dpi), 1);
         }
     }
     // No text covers another's.

@@ -34,12 +34,8 @@ TEST_F(EndToEnd, PowerButtonStartsAndStopsTheAgent) {
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(IsWindowVisible(w) != FALSE, p.shown);
         const RECT r = ClientRect(w);
-        EXPECT_EQ(r.left, p.bounds.Left);
-        EXPECT_EQ(r.top, p.bounds.Top);
-        if (!p.sizedToText) {
-            EXPECT_EQ(r.right, p.bounds.Left + p.bounds.Width);
-            EXPECT_EQ(r.bottom, p.bounds.Top + p.bounds.Height);
-        }
+        layout::ExpectPlaced(p, {r.left, r.top, r.right - r.left, r.bottom - r.top},
+                             forms::kDesignDpi);
     }
     HWND bar = FindWindowExW(main_, nullptr, PROGRESS_CLASSW, nullptr);
     ASSERT_NE(bar, nullptr);

@@ -146,16 +146,7 @@ TEST_F(Journey, StartedOnAScaledScreenEverythingIsLaidOutForTheScale) {
             if (std::string_view(p.name) == "ProgressBar1") control = Bar();
             ASSERT_NE(control, nullptr);
             const RECT at = driver::ClientRect(control);
-            // The indicator and the web link move right where the text before them grew more.
-            const std::string_view name = p.name;
-            if (name == "LabelAnAus" || name == "Label2")
-                EXPECT_GE(at.left, forms::ScaleToDpi(p.bounds.Left, dpi) - 1);
-            else
-                EXPECT_NEAR(at.left, forms::ScaleToDpi(p.bounds.Left, dpi), 1);
-            EXPECT_NEAR(at.top, forms::ScaleToDpi(p.bounds.Top, dpi), 1);
-            if (p.sizedToText) continue;
-            EXPECT_NEAR(at.right - at.left, forms::ScaleToDpi(p.bounds.Width, dpi), 1);
-            EXPECT_NEAR(at.bottom - at.top, forms::ScaleToDpi(p.bounds.Height, dpi), 1);
+            layout::ExpectPlaced(p, {at.left, at.top, at.right - at.left, at.bottom - at.top}, dpi);
         }
         const Screenshot shot =
             Shot(main_, [&](const Screenshot& s) { return Pixels(s, Pin(), kPin0Grey) > 0; });

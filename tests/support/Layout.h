@@ -6,6 +6,8 @@
 #include "Forms.h"
 #include "Unit1.h"
 
+#include <gtest/gtest.h>
+
 #include <string_view>
 
 namespace layout {
@@ -40,6 +42,24 @@ constexpr const Place& Of(std::string_view name) {
     for (const Place& p : kMainWindow)
         if (p.name == name) return p;
     throw "no such control";
+}
+
+// A control of the main window found where its place says at that DPI: at 96 exactly, at any
+// other within a pixel of the place scaled. Of a label sized to its text only the left and the
+// top count. The indicator and the web link may sit further right at a scale where the text
+// before them grew more.
+inline void ExpectPlaced(const Place& p, const forms::TBounds& at, UINT dpi) {
+    const int slack = dpi == forms::kDesignDpi ? 0 : 1;
+    const auto scaled = [dpi](int n) { return forms::ScaleToDpi(n, dpi); };
+    const std::string_view name = p.name;
+    if (slack != 0 && (name == "LabelAnAus" || name == "Label2"))
+        EXPECT_GE(at.Left, scaled(p.bounds.Left) - slack);
+    else
+        EXPECT_NEAR(at.Left, scaled(p.bounds.Left), slack);
+    EXPECT_NEAR(at.Top, scaled(p.bounds.Top), slack);
+    if (p.sizedToText) return;
+    EXPECT_NEAR(at.Width, scaled(p.bounds.Width), slack);
+    EXPECT_NEAR(at.Height, scaled(p.bounds.Height), slack);
 }
 
 }  // namespace layout
