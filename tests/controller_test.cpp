@@ -9,6 +9,7 @@
 #include "Layout.h"
 #include "MyFunctions.h"
 #include "Settings.h"
+#include "SlowStopper.h"
 #include "Unit2.h"
 
 #include <gtest/gtest.h>
@@ -708,7 +709,7 @@ TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndRunsOnlyTheShippedStopper) {
         SCOPED_TRACE(c.name);
         StageStopper(c.stopper);
         if (c.bytes) support::WriteFile(Data(agent::kStopper), *c.bytes);
-        DeleteFileW(Data(L"slow_stopper-folder.txt").c_str());
+        DeleteFileW(Data(kSlowStopperNote).c_str());
         OutsideAgent guarded(true);
         Start();
         ASSERT_EQ(Now(), kOnAtStart);
@@ -734,13 +735,13 @@ TEST_F(MainWindow, StopOfAnAgentTheUserMayNotEndRunsOnlyTheShippedStopper) {
                 EXPECT_FALSE(boldMeanwhile);
             }
         }
-        EXPECT_EQ(support::Exists(Data(L"slow_stopper-folder.txt")), c.stops) << "started or not";
+        EXPECT_EQ(support::Exists(Data(kSlowStopperNote)), c.stops) << "started or not";
         if (c.stops) {
             EXPECT_EQ(Now(), (Look{L"Power On LinkStation", false, L"On", clRed, clRed, 360, 360,
                                    kShuttingDown, 1000}));
             EXPECT_FALSE(guarded.Process().Running());
             EXPECT_FALSE(support::Exists(Form1->REDodovevarPfad));
-            const std::string folder = support::ReadFile(Data(L"slow_stopper-folder.txt"));
+            const std::string folder = support::ReadFile(Data(kSlowStopperNote));
             EXPECT_EQ(_stricmp(folder.c_str(), systemFolder), 0) << folder;
         } else {
             EXPECT_EQ(Now(), kOnAtStart);

@@ -16,6 +16,7 @@
 #include "IniFile.h"
 #include "MyFunctions.h"
 #include "SingleInstance.h"
+#include "SlowStopper.h"
 #include "Support.h"
 #include "TaskbarProgress.h"
 #include "TrayIcon.h"
@@ -591,7 +592,7 @@ TEST_F(Daily, TheIconsMenuOffersShowInBoldThePowerButtonAndExit) {
 TEST_F(Daily, NoPressComesThroughDuringAStop) {
     UseTray();
     StageStopper(Stopper::SlowWithRights);
-    const std::wstring hold = Data(L"slow_stopper-hold");
+    const std::wstring hold = Data(kSlowStopperHold);
     support::WriteFile(hold, "");
     support::TempDir elsewhere;
     support::Process guarded = support::StartAgentCopy(elsewhere.Path(), agent::kExecutable, true);
@@ -600,7 +601,7 @@ TEST_F(Daily, NoPressComesThroughDuringAStop) {
     LRESULT reply = -1;
     UINT powerItem = 0;
     std::thread meanwhile([&] {
-        support::Poll([] { return support::Exists(Data(L"slow_stopper-folder.txt")); }, 10000);
+        support::Poll([] { return support::Exists(Data(kSlowStopperNote)); }, 10000);
         COPYDATASTRUCT data = RemoteCommandData(RemoteCommand::PowerOn);
         reply = SendMessageW(Main(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
         PostMessageW(Main(), TrayIcon::kCallbackMessage, TrayIcon::kId, WM_RBUTTONUP);

@@ -15,6 +15,7 @@
 #include "Loopback.h"
 #include "MyFunctions.h"
 #include "Screenshot.h"
+#include "SlowStopper.h"
 #include "Support.h"
 
 #include <filesystem>
@@ -74,18 +75,11 @@ protected:
     // The controller built to trust the test stopper, which stands in the stopper's place and
     // waits while its hold file lies beside it.
     void UseTestStopper() const {
-        namespace fs = std::filesystem;
-        const auto overwrite = fs::copy_options::overwrite_existing;
-        fs::copy_file(support::ExeDir() + L"\\tidewake_test_stopper.exe",
-                      program_ / L"Tidewake.exe", overwrite);
-        fs::copy_file(support::ExeDir() + L"\\slow_stopper.exe", program_.Data(agent::kStopper),
-                      overwrite);
+        program_.UseTestStopper();
         support::WriteFile(Hold(), "");
     }
-    std::wstring Hold() const { return program_.Data(L"slow_stopper-hold"); }
-    bool StopperStarted() const {
-        return support::Exists(program_.Data(L"slow_stopper-folder.txt"));
-    }
+    std::wstring Hold() const { return program_.Data(kSlowStopperHold); }
+    bool StopperStarted() const { return support::Exists(program_.Data(kSlowStopperNote)); }
 };
 
 // The text of a message box: the child that lists the program's syntax.

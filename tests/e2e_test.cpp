@@ -85,10 +85,7 @@ TEST_F(EndToEnd, StopIsJudgedWhenTheStopperEndsAndAFailedStartIsReported) {
     support::TempDir first, second;
     support::Process endable = support::StartAgentCopy(first.Path());
     support::Process guarded = support::StartAgentCopy(second.Path(), agent::kExecutable, true);
-    ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\slow_stopper.exe").c_str(),
-                          program_.Data(agent::kStopper).c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW((support::ExeDir() + L"\\tidewake_test_stopper.exe").c_str(),
-                          (program_ / L"Tidewake.exe").c_str(), FALSE));
+    program_.UseTestStopper();
     ASSERT_TRUE(Launch());
     HWND button = support::FindChild(main_, L"Shutdown LinkStation");
     ASSERT_NE(button, nullptr) << "both agents count as on";

@@ -72,6 +72,13 @@ StagedProgram::StagedProgram() {
     support::StageAgentCopy(program_ / L"data");
 }
 
+void StagedProgram::UseTestStopper() const {
+    const auto overwrite = fs::copy_options::overwrite_existing;
+    fs::copy_file(support::ExeDir() + L"\\tidewake_test_stopper.exe", program_ / L"Tidewake.exe",
+                  overwrite);
+    fs::copy_file(support::ExeDir() + L"\\slow_stopper.exe", Data(agent::kStopper), overwrite);
+}
+
 StagedProgram::~StagedProgram() {
     // Before the folders go: a running agent holds its executable.
     support::KillAll(agent::kExecutable);

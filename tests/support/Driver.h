@@ -50,6 +50,9 @@ public:
     std::wstring Data(const std::wstring& name) const { return program_ / (L"data\\" + name); }
     std::wstring SettingsFile() const { return Data(L"TidewakeSettings.ini"); }
     std::wstring AgentFolder() const { return appData_ / L"Tidewake"; }
+    // The controller built to trust the test stopper, and the stand-in stopper in the shipped
+    // one's place.
+    void UseTestStopper() const;
 
 private:
     support::TempDir program_;

@@ -1,13 +1,14 @@
-// Stands for the stopper with administrator rights, taking 700 ms, or for as long as a file
-// "slow_stopper-hold" lies beside it (at most 9 s): it waits, then lifts the rule that keeps the
-// user from ending an agent, and ends every agent of its session.
+// Stands for the stopper with administrator rights, taking 700 ms, or for as long as its hold
+// file lies beside it (at most 9 s): it waits, then lifts the rule that keeps the user from
+// ending an agent, and ends every agent of its session.
 #include "Agent.h"
 #include "Guards.h"
 #include "MyFunctionsProcess.h"
+#include "SlowStopper.h"
 
 #include <sddl.h>
 
-#include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -22,17 +23,18 @@ void AllowEveryone(DWORD id) {
 }
 
 // A file beside itself.
-void Beside(char (&path)[MAX_PATH], const char* name) {
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::strcpy(std::strrchr(path, '\\') + 1, name);
+void Beside(wchar_t (&path)[MAX_PATH], const wchar_t* name) {
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wcscpy(std::wcsrchr(path, L'\\') + 1, name);
 }
 
 // Where it was started, beside itself for the test to read.
 void NoteWorkingFolder() {
-    char folder[MAX_PATH], notePath[MAX_PATH];
+    char folder[MAX_PATH];
     const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
-    Beside(notePath, "slow_stopper-folder.txt");
-    HANDLE note = CreateFileA(notePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    wchar_t notePath[MAX_PATH];
+    Beside(notePath, kSlowStopperNote);
+    HANDLE note = CreateFileW(notePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(note, folder, length, &written, nullptr);
     CloseHandle(note);
@@ -43,9 +45,9 @@ void NoteWorkingFolder() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     NoteWorkingFolder();
     Sleep(700);
-    char hold[MAX_PATH];
-    Beside(hold, "slow_stopper-hold");
-    for (int waited = 0; waited < 9000 && GetFileAttributesA(hold) != INVALID_FILE_ATTRIBUTES;
+    wchar_t hold[MAX_PATH];
+    Beside(hold, kSlowStopperHold);
+    for (int waited = 0; waited < 9000 && GetFileAttributesW(hold) != INVALID_FILE_ATTRIBUTES;
          waited += 50)
         Sleep(50);
     for (int tries = 0; tries < 10; ++tries) {
